@@ -1,0 +1,197 @@
+// Tremolo engine: phase generator, sine approximation, amount smoother and gain
+// stage over one mono float32 channel (see tremolo.h for lifecycle and threads).
+//
+// Every expression below is one float32 operation in the order written; the
+// build forbids contraction into FMA, and the per-sample loop must not divide
+// or call anything, so the helpers are forced inline.
+#include "dsp/tremolo.h"
+
+#include <bit>
+#include <cstdint>
+
+#if defined(_MSC_VER)
+#define LT_ALWAYS_INLINE __forceinline
+#else
+#define LT_ALWAYS_INLINE [[gnu::always_inline]] inline
+#endif
+
+namespace {
+
+constexpr float kInvTwoPi = 0.15915494f;             // 0x3E22F983
+constexpr float kInfiniteCutoff = 159154944.0f;      // 0x4D17C830, 1e9 / (2*pi)
+constexpr std::uint32_t kRcpSeed = 0x7EF0E840u;
+constexpr float kIncFloor = 6e-8f;                   // 0x3380D959
+constexpr float kHalfPi = 1.5707964f;                // 0x3FC90FDB
+constexpr float kSineC2 = -0.05738534f;              // 0xBD6B0CE4
+constexpr float kSineC3 = 0.11073982f;               // 0x3DE2CB8F
+constexpr float kAmountCutoff = 3.1830971f;          // 0x404BB7DD, 0.15915494 * rcpApprox(0.05)
+constexpr float kPercent = 0.01f;                    // 0x3C23D70A
+constexpr float kInf = std::bit_cast<float>(0x7F800000u);
+
+// Sample rates accepted by tremoloReset. At 2 Hz or more the sample period is at
+// most 0.5, so the increment of any finite rate and the difference of two such
+// increments stay finite. Up to 1e8 Hz the amount coefficient stays below 1;
+// from about 3.5e8 Hz the approximate reciprocal rounds it to 1 and beyond, and
+// the smoother would stop or diverge.
+constexpr float kMinSampleRate = 2.0f;
+constexpr float kMaxSampleRate = 1e8f;
+
+LT_ALWAYS_INLINE float absBits(float v) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & 0x7FFFFFFFu);
+}
+
+LT_ALWAYS_INLINE bool isFinite(float v) {
+    return (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) != 0x7F800000u;
+}
+
+LT_ALWAYS_INLINE float rcpApproxInline(float d) {
+    float r = std::bit_cast<float>(kRcpSeed - std::bit_cast<std::uint32_t>(d));
+    r = (r + r) - (d * r) * r;
+    r = (r + r) - (d * r) * r;
+    return r;
+}
+
+LT_ALWAYS_INLINE float floorBitsInline(float p) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
+    const std::uint32_t sign = bits & 0x80000000u;
+    const std::uint32_t e = (bits >> 23) & 0xFFu;
+    float t;
+    if (e < 127u) {
+        t = std::bit_cast<float>(sign);
+    } else if (e >= 150u) {
+        t = p;
+    } else {
+        const std::uint32_t fracMask = (1u << (150u - e)) - 1u;
+        t = std::bit_cast<float>(bits & ~fracMask);
+    }
+    if (sign != 0u && p - t < 0.0f) {
+        return t - 1.0f;
+    }
+    return t;
+}
+
+LT_ALWAYS_INLINE float sineApproxInline(float phase) {
+    const float x = phase - floorBitsInline(phase);
+    const float t = (x + x) - 1.0f;
+    const float at = absBits(t);
+    const float m = absBits((at + at) - 1.0f);
+    const float u = kHalfPi - m * kHalfPi;
+    const float p = (kSineC2 - u * kSineC3) * (u * u) + u;
+    return t < 0.0f ? p : -p;
+}
+
+LT_ALWAYS_INLINE float smootherCoefInline(float cutoff, float k) {
+    if (cutoff > kInfiniteCutoff) {
+        return 0.0f;
+    }
+    return rcpApproxInline(cutoff + k) * k;
+}
+
+LT_ALWAYS_INLINE float smootherStepInline(float state, float target, float coef) {
+    return (state - target) * coef + target;
+}
+
+}  // namespace
+
+float rcpApprox(float d) { return rcpApproxInline(d); }
+float floorBits(float p) { return floorBitsInline(p); }
+float sineApprox(float phase) { return sineApproxInline(phase); }
+float smootherCoef(float cutoff, float k) { return smootherCoefInline(cutoff, k); }
+float smootherStep(float state, float target, float coef) { return smootherStepInline(state, target, coef); }
+
+void tremoloInit(tremoloEngine& e) {
+    e.incCutoff = kInf;
+    e.incMin = -kInf;
+    e.incMax = kInf;
+    e.rate = 1.0f;
+    e.amountCutoff = kAmountCutoff;
+    e.amountTarget = 1.0f;
+}
+
+void tremoloSetRate(tremoloEngine& e, float rateHz) {
+    if (isFinite(rateHz)) {
+        e.rate = rateHz;
+    }
+}
+
+void tremoloSetAmount(tremoloEngine& e, float amountFraction) {
+    if (!isFinite(amountFraction)) {
+        return;
+    }
+    // Outside [0, 1] the gain stage is no longer 1 + a*w, and amounts near the
+    // float range would overflow the smoother. -0.0 passes unchanged.
+    if (amountFraction < 0.0f) {
+        amountFraction = 0.0f;
+    } else if (amountFraction > 1.0f) {
+        amountFraction = 1.0f;
+    }
+    e.amountTarget = amountFraction;
+}
+
+void tremoloReset(tremoloEngine& e, float sampleRate) {
+    // Written so that NaN fails the test too.
+    if (sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate) {
+        e.samplePeriod = 1.0f / sampleRate;
+        const float k = kInvTwoPi * sampleRate;
+        e.amountCoef = smootherCoefInline(e.amountCutoff, k);
+        e.incCoef = smootherCoefInline(e.incCutoff, k);
+    } else {
+        e.samplePeriod = 0.0f;
+        e.amountCoef = 0.0f;
+        e.incCoef = 0.0f;
+    }
+    e.lfoPhase = 0.0f;
+    e.ratePrev = e.rate;
+    e.incTarget = e.samplePeriod * e.rate;
+    e.incState = e.incTarget;
+    e.amountState = e.amountTarget;
+}
+
+void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (!(e.rate == e.ratePrev)) {
+        e.incTarget = e.samplePeriod * e.rate;
+        e.ratePrev = e.rate;
+    }
+
+    // Locals, so that stores through y need not reload the state from e.
+    float incState = e.incState;
+    float amountState = e.amountState;
+    float lfoPhase = e.lfoPhase;
+    const float incTarget = e.incTarget;
+    const float incCoef = e.incCoef;
+    const float amountTarget = e.amountTarget;
+    const float amountCoef = e.amountCoef;
+    const float incMin = e.incMin;
+    const float incMax = e.incMax;
+
+    for (int32_t i = 0; i < n; ++i) {
+        incState = smootherStepInline(incState, incTarget, incCoef);
+        amountState = smootherStepInline(amountState, amountTarget, amountCoef);
+
+        float inc = incState > incMin ? incState : incMin;
+        inc = inc < incMax ? inc : incMax;
+        inc = absBits(inc) < kIncFloor ? 0.0f : inc;
+
+        const float p = inc + lfoPhase;
+        lfoPhase = p - floorBitsInline(p);
+
+        const float w = sineApproxInline(lfoPhase);
+        const float a = amountState;
+        const float g = a * (1.0f + w) - absBits(a);
+
+        const float xi = x[i];
+        y[i] = g * xi + xi;
+    }
+
+    e.incState = incState;
+    e.amountState = amountState;
+    e.lfoPhase = lfoPhase;
+}
+
+void pluginSetParameter(tremoloEngine& e, std::size_t index, float plainValue) {
+    if (index == 0) {
+        tremoloSetRate(e, plainValue);
+    } else if (index == 1) {
+        tremoloSetAmount(e, plainValue * kPercent);
+    }
+}

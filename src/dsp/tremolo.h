@@ -1,0 +1,57 @@
+// Tremolo engine: multiplies one mono float32 signal by 1 + a*w, where w is a
+// low-frequency sine approximation and a the smoothed modulation amount.
+//
+// Lifecycle: tremoloInit once, then the setters (directly or through
+// pluginSetParameter), tremoloReset before the first block and at every
+// activation, then tremoloProcess once per block.
+//
+// Threads: tremoloInit and tremoloReset run on the control thread while nothing
+// is processed; tremoloProcess and the setters run on the audio thread (the
+// setters also on the control thread at initialize, before any processing).
+// One thread at a time; the engine takes no lock.
+//
+// All arithmetic is float32, one rounded operation at a time, so the output is
+// the same bit for bit on every platform. Nothing here knows about the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct tremoloEngine {
+    float incCoef;
+    float incCutoff;
+    float incState;
+    float samplePeriod;
+    float incTarget;
+    float rate;
+    float incMin;
+    float incMax;
+    float ratePrev;
+    float amountCoef;
+    float amountCutoff;
+    float amountState;
+    float amountTarget;
+    float lfoPhase;
+};
+static_assert(sizeof(tremoloEngine) == 14 * sizeof(float), "tremoloEngine is 14 packed float32 fields");
+
+void tremoloInit(tremoloEngine& e);
+// Non-finite rates are ignored.
+void tremoloSetRate(tremoloEngine& e, float rateHz);
+// Non-finite amounts are ignored; finite ones are clamped to [0, 1].
+void tremoloSetAmount(tremoloEngine& e, float amountFraction);
+// A sample rate outside [2, 1e8] Hz (or NaN) leaves the oscillator standing
+// still at phase 0 with no amount glide, so the signal passes through.
+void tremoloReset(tremoloEngine& e, float sampleRate);
+// x may equal y. A negative n counts as 0: only the block-start step runs.
+void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
+
+// index 0: rate in Hz; index 1: amount in percent; any other index: nothing.
+void pluginSetParameter(tremoloEngine& e, std::size_t index, float plainValue);
+
+// Numeric primitives of the engine, exposed for testing.
+float rcpApprox(float d);        // 1/d without division, for positive normal d below 2^125
+float floorBits(float p);        // floor of a finite float from its bit pattern
+float sineApprox(float phase);   // about sin(2*pi*phase), period 1
+float smootherCoef(float cutoff, float k);   // k = sample rate / (2*pi)
+float smootherStep(float state, float target, float coef);
