@@ -13,7 +13,7 @@ else()
     -fvisibility=hidden -fvisibility-inlines-hidden
     # The signal path is bit-exact across platforms: every float operation is
     # rounded as written, never fused or reassociated.
-    -ffp-contract=off -fno-fast-math -fexcess-precision=standard)
+    -ffp-contract=off -fno-fast-math)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(lanterfell_flags INTERFACE -Wno-unused-command-line-argument)
   endif()
