@@ -1,0 +1,263 @@
+// The processor object's identity and administration: creation, the shared
+// queryInterface/addRef/release of its three interfaces, initialize and
+// terminate, the fixed mono bus topology, arrangements, sample size, setup and
+// activation. All of it runs on the host's control thread, never while process
+// runs; process and state live in plugin_process.cpp and plugin_state.cpp.
+#include "plugin.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "factory.h"
+#include "params/parameters.h"
+
+namespace lt {
+namespace {
+
+using namespace vst;
+
+constexpr BusInfo busInfoAudioInput = {kAudio, kInput, 1, u"Input", kMain, kDefaultActive};
+constexpr BusInfo busInfoAudioOutput = {kAudio, kOutput, 1, u"Output", kMain, kDefaultActive};
+
+// ---- Identity ---------------------------------------------------------------
+
+// The table position that answers an interface id, or -1. Creation and
+// queryInterface make the same choice.
+int pluginInterfaceSlot(const char* iid) {
+    if (sameUid(iid, Steinberg_FUnknown_iid) || sameUid(iid, Steinberg_IPluginBase_iid) ||
+        sameUid(iid, Steinberg_Vst_IComponent_iid))
+        return kPluginIComponentSlot;
+    if (sameUid(iid, Steinberg_Vst_IAudioProcessor_iid)) return kPluginIAudioProcessorSlot;
+    if (sameUid(iid, Steinberg_Vst_IProcessContextRequirements_iid)) return kPluginIProcessContextRequirementsSlot;
+    return -1;
+}
+
+void* pluginInterface(pluginInstance* instance, int slot) {
+    return reinterpret_cast<void**>(instance) + slot;
+}
+
+tresult pluginQueryInterface(pluginInstance* instance, const char* iid, void** obj) {
+    if (iid == nullptr || obj == nullptr) return kInvalidArgument;
+    const int slot = pluginInterfaceSlot(iid);
+    if (slot < 0) {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    *obj = pluginInterface(instance, slot);
+    ++instance->refCount;
+    return kResultOk;
+}
+
+uint32 pluginAddRef(pluginInstance* instance) { return static_cast<uint32>(++instance->refCount); }
+
+uint32 pluginRelease(pluginInstance* instance) {
+    if (--instance->refCount == 0) {
+        std::free(instance);
+        return 0;
+    }
+    return static_cast<uint32>(instance->refCount);
+}
+
+tresult PLUGIN_API pluginIComponentQueryInterface(IComponent* self, const char* iid, void** obj) {
+    return pluginQueryInterface(pluginFrom(self), iid, obj);
+}
+uint32 PLUGIN_API pluginIComponentAddRef(IComponent* self) { return pluginAddRef(pluginFrom(self)); }
+uint32 PLUGIN_API pluginIComponentRelease(IComponent* self) { return pluginRelease(pluginFrom(self)); }
+
+tresult PLUGIN_API pluginIAudioProcessorQueryInterface(IAudioProcessor* self, const char* iid, void** obj) {
+    return pluginQueryInterface(pluginFrom(self), iid, obj);
+}
+uint32 PLUGIN_API pluginIAudioProcessorAddRef(IAudioProcessor* self) { return pluginAddRef(pluginFrom(self)); }
+uint32 PLUGIN_API pluginIAudioProcessorRelease(IAudioProcessor* self) { return pluginRelease(pluginFrom(self)); }
+
+tresult PLUGIN_API pluginIProcessContextRequirementsQueryInterface(IProcessContextRequirements* self,
+                                                                   const char* iid, void** obj) {
+    return pluginQueryInterface(pluginFrom(self), iid, obj);
+}
+uint32 PLUGIN_API pluginIProcessContextRequirementsAddRef(IProcessContextRequirements* self) {
+    return pluginAddRef(pluginFrom(self));
+}
+uint32 PLUGIN_API pluginIProcessContextRequirementsRelease(IProcessContextRequirements* self) {
+    return pluginRelease(pluginFrom(self));
+}
+
+// ---- IComponent -------------------------------------------------------------
+
+tresult PLUGIN_API pluginInitialize(IComponent* self, FUnknown* context) {
+    pluginInstance* instance = pluginFrom(self);
+    if (instance->context != nullptr) return kResultFalse;
+    instance->context = context;
+    tremoloInit(instance->engine);
+    for (std::size_t k = 0; k < 2; ++k) {
+        instance->values[k] = static_cast<float>(parameterInData[k].def);
+        pluginSetParameter(instance->engine, parameterInData[k].index, instance->values[k]);
+    }
+    instance->syncValues[0] = instance->values[0];
+    instance->syncValues[1] = instance->values[1];
+    std::atomic_ref<uint8_t>(instance->syncLock).store(0, std::memory_order_seq_cst);
+    instance->synced = 1;
+    instance->stateChanged = 0;
+    instance->busesActive = 0;
+    instance->inputBusActive = 0;
+    instance->outputBusActive = 0;
+    instance->mem = nullptr;
+    return kResultOk;
+}
+
+void releaseMem(pluginInstance* instance) {
+    if (instance->mem != nullptr) {
+        std::free(instance->mem);
+        instance->mem = nullptr;
+    }
+}
+
+tresult PLUGIN_API pluginTerminate(IComponent* self) {
+    pluginInstance* instance = pluginFrom(self);
+    instance->context = nullptr;
+    releaseMem(instance);
+    return kResultOk;
+}
+
+tresult PLUGIN_API pluginGetControllerClassId(IComponent*, char* classId) {
+    if (classId == nullptr) return kResultFalse;
+    std::memcpy(classId, dataControllerCID.bytes, sizeof dataControllerCID.bytes);
+    return kResultOk;
+}
+
+tresult PLUGIN_API pluginSetIoMode(IComponent*, IoMode) { return kNotImplemented; }
+
+int32 PLUGIN_API pluginGetBusCount(IComponent*, MediaType type, BusDirection dir) {
+    return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
+}
+
+tresult PLUGIN_API pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
+    if (type != kAudio || index != 0 || bus == nullptr) return kInvalidArgument;
+    if (dir == kInput) {
+        *bus = busInfoAudioInput;
+    } else if (dir == kOutput) {
+        *bus = busInfoAudioOutput;
+    } else {
+        return kInvalidArgument;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API pluginGetRoutingInfo(IComponent*, RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
+
+tresult PLUGIN_API pluginActivateBus(IComponent* self, MediaType type, BusDirection dir, int32 index, TBool state) {
+    pluginInstance* instance = pluginFrom(self);
+    if (type != kAudio || index != 0) return kInvalidArgument;
+    if (dir == kInput) {
+        instance->inputBusActive = state;
+    } else if (dir == kOutput) {
+        instance->outputBusActive = state;
+    } else {
+        return kInvalidArgument;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API pluginSetActive(IComponent* self, TBool state) {
+    pluginInstance* instance = pluginFrom(self);
+    releaseMem(instance);
+    if (state == 0) return kResultOk;
+    instance->busesActive = instance->inputBusActive != 0 && instance->outputBusActive != 0 ? 1 : 0;
+    tremoloReset(instance->engine, instance->sampleRate);
+    return kResultOk;
+}
+
+// ---- IAudioProcessor --------------------------------------------------------
+
+tresult PLUGIN_API pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement* inputs, int32 numIns,
+                                            SpeakerArrangement* outputs, int32 numOuts) {
+    if (numIns < 0 || numOuts < 0) return kInvalidArgument;
+    if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
+    return inputs[0] == kMono && outputs[0] == kMono ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API pluginGetBusArrangement(IAudioProcessor*, BusDirection dir, int32 index,
+                                           SpeakerArrangement* arr) {
+    if ((dir != kInput && dir != kOutput) || index != 0 || arr == nullptr) return kInvalidArgument;
+    *arr = kMono;
+    return kResultOk;
+}
+
+tresult PLUGIN_API pluginCanProcessSampleSize(IAudioProcessor*, int32 symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 ? kResultOk : kNotImplemented;
+}
+
+uint32 PLUGIN_API pluginGetLatencySamples(IAudioProcessor*) { return 0; }
+
+tresult PLUGIN_API pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup) {
+    if (setup == nullptr) return kInvalidArgument;
+    pluginFrom(self)->sampleRate = static_cast<float>(setup->sampleRate);
+    return kResultOk;
+}
+
+tresult PLUGIN_API pluginSetProcessing(IAudioProcessor*, TBool) { return kNotImplemented; }
+
+uint32 PLUGIN_API pluginGetTailSamples(IAudioProcessor*) { return 0; }
+
+// ---- IProcessContextRequirements --------------------------------------------
+
+uint32 PLUGIN_API pluginGetProcessContextRequirements(IProcessContextRequirements*) { return 0; }
+
+// ---- Tables -----------------------------------------------------------------
+
+constexpr IComponentVtbl pluginVtblIComponent = {
+    pluginIComponentQueryInterface,
+    pluginIComponentAddRef,
+    pluginIComponentRelease,
+    pluginInitialize,
+    pluginTerminate,
+    pluginGetControllerClassId,
+    pluginSetIoMode,
+    pluginGetBusCount,
+    pluginGetBusInfo,
+    pluginGetRoutingInfo,
+    pluginActivateBus,
+    pluginSetActive,
+    pluginSetState,
+    pluginGetState,
+};
+
+constexpr IAudioProcessorVtbl pluginVtblIAudioProcessor = {
+    pluginIAudioProcessorQueryInterface,
+    pluginIAudioProcessorAddRef,
+    pluginIAudioProcessorRelease,
+    pluginSetBusArrangements,
+    pluginGetBusArrangement,
+    pluginCanProcessSampleSize,
+    pluginGetLatencySamples,
+    pluginSetupProcessing,
+    pluginSetProcessing,
+    pluginProcess,
+    pluginGetTailSamples,
+};
+
+constexpr IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements = {
+    pluginIProcessContextRequirementsQueryInterface,
+    pluginIProcessContextRequirementsAddRef,
+    pluginIProcessContextRequirementsRelease,
+    pluginGetProcessContextRequirements,
+};
+
+}  // namespace
+
+tresult pluginCreate(const char* iid, void** obj) {
+    const int slot = pluginInterfaceSlot(iid);
+    if (slot < 0) return kNoInterface;
+    // Zero-filled, so a host that calls in an unexpected order meets defined values.
+    auto* instance = static_cast<pluginInstance*>(std::calloc(1, sizeof(pluginInstance)));
+    if (instance == nullptr) return kOutOfMemory;
+    instance->vtblIComponent = &pluginVtblIComponent;
+    instance->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
+    instance->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
+    instance->refCount = 1;
+    instance->context = nullptr;
+    *obj = pluginInterface(instance, slot);
+    return kResultOk;
+}
+
+}  // namespace lt

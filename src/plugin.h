@@ -1,0 +1,69 @@
+// The audio processor object: one heap record per plug-in instance, reached by
+// the host through its IComponent, IAudioProcessor and
+// IProcessContextRequirements interfaces, which share one reference count.
+// Created by the factory, freed by its last release.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/tremolo.h"
+#include "vst3/interfaces.h"
+
+namespace lt {
+
+struct pluginInstance {
+    const vst::IComponentVtbl* vtblIComponent;
+    const vst::IAudioProcessorVtbl* vtblIAudioProcessor;
+    const vst::IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
+    int32_t refCount;
+    vst::FUnknown* context;
+    tremoloEngine engine;
+    float sampleRate;
+    float values[2];      // the audio thread's plain values, by parameter row
+    float syncValues[2];  // shared with getState/setState under syncLock
+    uint8_t syncLock;     // touched only through std::atomic_ref exchanges
+    uint8_t synced;
+    uint8_t stateChanged;
+    float* inputChannels[1];
+    float* outputChannels[1];
+    uint8_t busesActive;
+    uint8_t inputBusActive;
+    uint8_t outputBusActive;
+    void* mem;
+    vst::IBStream* stateStream;
+};
+
+// Positions of the table pointers among the record's leading fields.
+inline constexpr std::size_t kPluginIComponentSlot = 0;
+inline constexpr std::size_t kPluginIAudioProcessorSlot = 1;
+inline constexpr std::size_t kPluginIProcessContextRequirementsSlot = 2;
+static_assert(offsetof(pluginInstance, vtblIComponent) == kPluginIComponentSlot * sizeof(void*));
+static_assert(offsetof(pluginInstance, vtblIAudioProcessor) == kPluginIAudioProcessorSlot * sizeof(void*));
+static_assert(offsetof(pluginInstance, vtblIProcessContextRequirements) ==
+              kPluginIProcessContextRequirementsSlot * sizeof(void*));
+static_assert(offsetof(pluginInstance, refCount) == 3 * sizeof(void*));
+
+inline pluginInstance* pluginFrom(vst::IComponent* iface) {
+    return vst::recordOf<pluginInstance, kPluginIComponentSlot>(iface);
+}
+inline pluginInstance* pluginFrom(vst::IAudioProcessor* iface) {
+    return vst::recordOf<pluginInstance, kPluginIAudioProcessorSlot>(iface);
+}
+inline pluginInstance* pluginFrom(vst::IProcessContextRequirements* iface) {
+    return vst::recordOf<pluginInstance, kPluginIProcessContextRequirementsSlot>(iface);
+}
+
+// Factory step for the processor class: checks the requested interface before
+// allocating, then creates a zero-filled record with a count of 1.
+vst::tresult pluginCreate(const char* iid, void** obj);
+
+// Parameter changes and state (plugin_state.cpp).
+void processParams(pluginInstance* instance, const vst::ProcessData* data, uint8_t before);
+vst::tresult PLUGIN_API pluginGetState(vst::IComponent* self, vst::IBStream* state);
+vst::tresult PLUGIN_API pluginSetState(vst::IComponent* self, vst::IBStream* state);
+
+// The process callback (plugin_process.cpp).
+vst::tresult PLUGIN_API pluginProcess(vst::IAudioProcessor* self, vst::ProcessData* data);
+
+}  // namespace lt

@@ -1,0 +1,22 @@
+// The thread-yield call behind the state functions' spin on the processor's
+// lock; called on the host's control thread only.
+#include "vst3/platform.h"
+
+#if LT_WINDOWS
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
+namespace lt {
+
+void yieldThread() {
+#if LT_WINDOWS
+    SwitchToThread();
+#else
+    sched_yield();
+#endif
+}
+
+}  // namespace lt
