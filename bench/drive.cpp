@@ -1,0 +1,66 @@
+// Runs one entry for a fixed number of samples so that callgrind can count its
+// instructions: only lt_drive_measure is collected (--toggle-collect=lt_drive_measure).
+#include "entries.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace lt_bench;
+
+void* activeEntry = nullptr;
+void (*activeLoop)(int64_t) = nullptr;
+
+template <class E>
+void loopOf(int64_t blocks) {
+    E& e = *static_cast<E*>(activeEntry);
+    for (int64_t b = 0; b < blocks; ++b) e.run();
+}
+
+} // namespace
+
+extern "C" __attribute__((noinline)) void lt_drive_measure(int64_t blocks) {
+    activeLoop(blocks);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s ENTRY BLOCK SAMPLES [--bundle=PATH]\n", argv[0]);
+        return 2;
+    }
+    const std::string wanted = argv[1];
+    const auto block = static_cast<int32_t>(std::atoi(argv[2]));
+    const int64_t samples = std::atoll(argv[3]);
+    if (argc > 4 && std::strncmp(argv[4], "--bundle=", 9) == 0) ModuleSteady::bundlePath() = argv[4] + 9;
+    if (block < 1 || block > kBufferSamples || samples < block) {
+        std::fprintf(stderr, "BLOCK must be 1 to %d and SAMPLES at least BLOCK\n", kBufferSamples);
+        return 2;
+    }
+
+    int rc = 3;
+    forEachEntry([&]<class E>(const char* name) {
+        if (wanted != name) return;
+        auto* entry = new E;
+        std::string why;
+        if (!entry->open(block, why)) {
+            std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+            rc = 4;
+            delete entry;
+            return;
+        }
+        DenormalFreeMode mode(E::kDenormalFree);
+        activeEntry = entry;
+        activeLoop = &loopOf<E>;
+        activeLoop(kBufferSamples / block + 1); // warm-up, outside the collected function
+        const int64_t blocks = samples / block;
+        lt_drive_measure(blocks);
+        std::printf("%s %d %lld\n", name, block, static_cast<long long>(blocks * block));
+        delete entry;
+        rc = 0;
+    });
+    if (rc == 3) std::fprintf(stderr, "unknown entry %s\n", wanted.c_str());
+    return rc;
+}
