@@ -1,0 +1,655 @@
+// vst3-render: shows what a host sees in a VST 3 bundle and renders a mono WAV
+// file (or a generated tone) through it with JUCE's VST 3 hosting, headless.
+#include "module_probe.h"
+#include "plot.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <unistd.h>
+
+namespace
+{
+using vst3render::ModuleProbe;
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+const char* usageText =
+    "usage:\n"
+    "  vst3-render info BUNDLE\n"
+    "  vst3-render render BUNDLE (--in IN.wav | --tone) --out OUT.wav [options]\n"
+    "options:\n"
+    "  --sr HZ             sample rate to run at and to write (default: the input's, 48000 for --tone)\n"
+    "  --block N           samples per process call (default 512)\n"
+    "  --set NAME=VALUE    set a parameter by name or id, VALUE in the plug-in's value text\n"
+    "  --ramp NAME=FROM:TO move a parameter linearly over the file, FROM and TO plain numbers\n"
+    "  --tone              play a generated sine instead of --in\n"
+    "  --tone-hz F         frequency of --tone (default 440)\n"
+    "  --seconds S         length of --tone (default 4)\n"
+    "  --plot OUT.png      draw input and output envelopes and the applied gain\n"
+    "  --state-in FILE     restore a state saved by --state-out before rendering\n"
+    "  --state-out FILE    save the plug-in state after rendering\n"
+    "  --quiet             no progress line\n";
+
+struct Failure
+{
+    std::string message;
+    int code = exitFailure;
+};
+
+[[noreturn]] void fail (const std::string& message, int code = exitFailure) { throw Failure { message, code }; }
+
+std::optional<double> parseNumber (const std::string& s)
+{
+    if (s.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod (s.c_str(), &end);
+    if (end == s.c_str() || *end != 0 || ! std::isfinite (v))
+        return std::nullopt;
+    return v;
+}
+
+juce::File resolve (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+}
+
+std::string q (const juce::String& s) { return "\"" + s.toStdString() + "\""; }
+
+//==============================================================================
+// Loading
+
+struct LoadedPlugin
+{
+    std::unique_ptr<ModuleProbe> probe;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::PluginDescription description;
+    int effectClasses = 0;
+};
+
+LoadedPlugin loadPlugin (const std::string& bundlePath, double sampleRate, int blockSize)
+{
+    LoadedPlugin p;
+    std::string err;
+    p.probe = ModuleProbe::open (bundlePath, err);
+    if (p.probe == nullptr)
+        fail (err);
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    const auto fullPath = resolve (bundlePath).getFullPathName();
+    format.findAllTypesForFile (types, fullPath);
+    if (types.isEmpty())
+        fail ("the host finds no audio processor class it can create in " + bundlePath);
+    p.effectClasses = types.size();
+    p.description = *types[0];
+
+    juce::String error;
+    p.instance = format.createInstanceFromDescription (p.description, sampleRate, blockSize, error);
+    if (p.instance == nullptr)
+        fail ("cannot create the plug-in " + p.description.name.toStdString() + ": " + error.toStdString());
+    return p;
+}
+
+juce::AudioProcessor::BusesLayout monoLayout (const juce::AudioProcessor& proc)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    for (int dir = 0; dir < 2; ++dir)
+    {
+        const bool isInput = dir == 0;
+        auto& buses = isInput ? layout.inputBuses : layout.outputBuses;
+        for (int i = 0; i < proc.getBusCount (isInput); ++i)
+            buses.add (i == 0 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled());
+    }
+    return layout;
+}
+
+juce::String layoutText (const juce::AudioChannelSet& set)
+{
+    if (set.isDisabled())
+        return "disabled";
+    return set.getDescription() + " (" + juce::String (set.size()) + " ch)";
+}
+
+//==============================================================================
+// info
+
+int runInfo (const std::string& bundlePath)
+{
+    auto p = loadPlugin (bundlePath, 48000.0, 512);
+    auto& proc = *p.instance;
+    std::cout << "bundle: " << resolve (bundlePath).getFullPathName() << "\n";
+    std::cout << "library: " << p.probe->libraryPath() << "\n";
+
+    const auto factory = p.probe->readFactory();
+    std::cout << "factory: vendor " << q (factory.vendor) << ", url " << q (factory.url) << ", email " << q (factory.email)
+              << ", flags 0x" << std::hex << factory.flags << std::dec << "\n";
+    std::cout << "classes: " << factory.classes.size() << "\n";
+    for (size_t i = 0; i < factory.classes.size(); ++i)
+    {
+        const auto& c = factory.classes[i];
+        std::cout << "  class " << i << ": " << q (c.name) << "\n"
+                  << "    category: " << q (c.category) << "\n"
+                  << "    subcategories: " << q (c.subCategories) << "\n"
+                  << "    vendor: " << q (c.vendor) << "\n"
+                  << "    version: " << q (c.version) << "\n"
+                  << "    sdk version: " << q (c.sdkVersion) << "\n"
+                  << "    cid: " << c.cid << "\n"
+                  << "    cardinality: " << c.cardinality << ", flags 0x" << std::hex << c.flags << std::dec << "\n";
+    }
+
+    const auto& d = p.description;
+    std::cout << "plugin: " << q (d.name) << "\n"
+              << "  manufacturer: " << q (d.manufacturerName) << "\n"
+              << "  category: " << q (d.category) << "\n"
+              << "  version: " << q (d.version) << "\n"
+              << "  instrument: " << (d.isInstrument ? "yes" : "no") << "\n"
+              << "  channels: " << d.numInputChannels << " in, " << d.numOutputChannels << " out\n"
+              << "  latency: " << proc.getLatencySamples() << " samples\n"
+              << "  tail: " << proc.getTailLengthSeconds() << " s\n";
+    if (p.effectClasses > 1)
+        std::cout << "  note: the bundle has " << p.effectClasses << " audio processor classes; this tool uses the first\n";
+
+    for (int dir = 0; dir < 2; ++dir)
+    {
+        const bool isInput = dir == 0;
+        std::cout << (isInput ? "input buses: " : "output buses: ") << proc.getBusCount (isInput) << "\n";
+        for (int i = 0; i < proc.getBusCount (isInput); ++i)
+        {
+            auto* bus = proc.getBus (isInput, i);
+            std::cout << "  bus " << i << ": " << q (bus->getName()) << ", default " << layoutText (bus->getDefaultLayout())
+                      << ", " << (bus->isEnabledByDefault() ? "enabled" : "disabled") << " by default\n";
+        }
+    }
+    const bool monoOk = proc.getBusCount (true) > 0 && proc.getBusCount (false) > 0
+                        && proc.checkBusesLayoutSupported (monoLayout (proc));
+    std::cout << "mono in / mono out: " << (monoOk ? "accepted" : "refused") << "\n";
+
+    const auto& params = proc.getParameters();
+    std::cout << "parameters: " << params.size() << "\n";
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* prm = params[i];
+        juce::String id;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm))
+            id = hosted->getParameterID();
+        const float def = prm->getDefaultValue();
+        std::cout << "  parameter " << i << ": " << q (prm->getName (128)) << "\n"
+                  << "    id: " << id << "\n"
+                  << "    units: " << q (prm->getLabel()) << "\n"
+                  << "    default: " << q (prm->getText (def, 128)) << " (normalized " << juce::String (def, 6) << ")\n"
+                  << "    minimum: " << q (prm->getText (0.0f, 128)) << "\n"
+                  << "    maximum: " << q (prm->getText (1.0f, 128)) << "\n"
+                  << "    current: " << q (prm->getCurrentValueAsText()) << "\n"
+                  << "    steps: " << (prm->isDiscrete() ? juce::String (prm->getNumSteps()) : juce::String ("continuous")) << "\n"
+                  << "    automatable: " << (prm->isAutomatable() ? "yes" : "no") << "\n";
+    }
+    return 0;
+}
+
+//==============================================================================
+// render
+
+struct RenderOptions
+{
+    std::string bundle, in, out, plot, stateIn, stateOut;
+    std::optional<double> sampleRate;
+    int block = 512;
+    bool tone = false, quiet = false;
+    double toneHz = 440.0, seconds = 4.0;
+    std::vector<std::pair<std::string, std::string>> sets;
+    struct Ramp
+    {
+        std::string name;
+        double from, to;
+    };
+    std::vector<Ramp> ramps;
+};
+
+RenderOptions parseRenderArgs (const std::vector<std::string>& args)
+{
+    RenderOptions o;
+    if (args.empty())
+        fail ("render needs a BUNDLE", exitUsage);
+    o.bundle = args[0];
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string
+        {
+            if (i + 1 >= args.size())
+                fail (a + " needs a value", exitUsage);
+            return args[++i];
+        };
+        auto number = [&] (const std::string& text) -> double
+        {
+            auto v = parseNumber (text);
+            if (! v)
+                fail (a + " needs a number, not '" + text + "'", exitUsage);
+            return *v;
+        };
+        if (a == "--in")
+            o.in = value();
+        else if (a == "--out")
+            o.out = value();
+        else if (a == "--plot")
+            o.plot = value();
+        else if (a == "--state-in")
+            o.stateIn = value();
+        else if (a == "--state-out")
+            o.stateOut = value();
+        else if (a == "--tone")
+            o.tone = true;
+        else if (a == "--quiet")
+            o.quiet = true;
+        else if (a == "--sr")
+        {
+            const double sr = number (value());
+            if (! (sr >= 1000.0 && sr <= 768000.0))
+                fail ("--sr must be between 1000 and 768000 Hz", exitUsage);
+            o.sampleRate = sr;
+        }
+        else if (a == "--block")
+        {
+            const double b = number (value());
+            if (b != std::floor (b) || b < 1 || b > 65536)
+                fail ("--block must be a whole number from 1 to 65536", exitUsage);
+            o.block = (int) b;
+        }
+        else if (a == "--tone-hz")
+        {
+            o.toneHz = number (value());
+            if (! (o.toneHz > 0))
+                fail ("--tone-hz must be positive", exitUsage);
+        }
+        else if (a == "--seconds")
+        {
+            o.seconds = number (value());
+            if (! (o.seconds > 0 && o.seconds <= 3600))
+                fail ("--seconds must be between 0 and 3600", exitUsage);
+        }
+        else if (a == "--set")
+        {
+            const std::string s = value();
+            const auto eq = s.find ('=');
+            if (eq == std::string::npos || eq == 0)
+                fail ("--set needs NAME=VALUE, not '" + s + "'", exitUsage);
+            o.sets.emplace_back (s.substr (0, eq), s.substr (eq + 1));
+        }
+        else if (a == "--ramp")
+        {
+            const std::string s = value();
+            const auto eq = s.find ('=');
+            const auto colon = s.find (':', eq == std::string::npos ? 0 : eq);
+            if (eq == std::string::npos || eq == 0 || colon == std::string::npos)
+                fail ("--ramp needs NAME=FROM:TO, not '" + s + "'", exitUsage);
+            auto from = parseNumber (s.substr (eq + 1, colon - eq - 1));
+            auto to = parseNumber (s.substr (colon + 1));
+            if (! from || ! to)
+                fail ("--ramp FROM and TO must be plain numbers, not '" + s.substr (eq + 1) + "'", exitUsage);
+            o.ramps.push_back ({ s.substr (0, eq), *from, *to });
+        }
+        else
+            fail ("unknown option '" + a + "'", exitUsage);
+    }
+    if (o.out.empty())
+        fail ("render needs --out OUT.wav", exitUsage);
+    if (o.in.empty() == ! o.tone)
+        fail ("render needs exactly one of --in IN.wav and --tone", exitUsage);
+    return o;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& proc, const std::string& name)
+{
+    const juce::String n (name);
+    for (auto* prm : proc.getParameters())
+        if (prm->getName (256).equalsIgnoreCase (n.trim()))
+            return prm;
+    for (auto* prm : proc.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm))
+            if (hosted->getParameterID() == n.trim())
+                return prm;
+    juce::StringArray names;
+    for (auto* prm : proc.getParameters())
+        names.add (prm->getName (256));
+    fail ("the plug-in has no parameter '" + name + "'; it has: "
+          + (names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ")).toStdString());
+}
+
+std::uint32_t vstId (juce::AudioProcessorParameter* prm)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm);
+    return hosted != nullptr ? (std::uint32_t) hosted->getParameterID().getLargeIntValue() : 0u;
+}
+
+void* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// The plug-in's own parse of a value text, with its refusal reported.
+float normalizedFor (const LoadedPlugin& p, juce::AudioProcessorParameter* prm, const std::string& text)
+{
+    double norm = 0;
+    std::string reason;
+    if (! p.probe->parseValueText (componentOf (*p.instance), vstId (prm), text, norm, reason))
+        fail ("parameter " + prm->getName (256).toStdString() + ": '" + text + "': " + reason);
+    // The host hands the value on through JUCE, which parses it the same way.
+    const float viaHost = prm->getValueForText (juce::String (text));
+    return std::isfinite (viaHost) && viaHost >= 0.0f && viaHost <= 1.0f ? viaHost : (float) norm;
+}
+
+std::string numberText (double v)
+{
+    char buf[64];
+    std::snprintf (buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// Writes `data` to a sibling temporary file and renames it over `path`.
+void writeFileAtomically (const std::string& path, const juce::MemoryBlock& data)
+{
+    const auto file = resolve (path);
+    const auto tmp = file.getSiblingFile (file.getFileName() + ".partial");
+    tmp.deleteFile();
+    if (! tmp.replaceWithData (data.getData(), data.getSize()) || ! tmp.moveFileTo (file))
+    {
+        tmp.deleteFile();
+        fail ("cannot write " + path);
+    }
+}
+
+// A sine at half scale, the same on every run.
+class ToneSource
+{
+public:
+    ToneSource (double hz, double sr) : step (2.0 * juce::MathConstants<double>::pi * hz / sr) {}
+    void fill (float* out, int n, juce::int64 start) const
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (0.5 * std::sin (step * (double) (start + i)));
+    }
+
+private:
+    double step;
+};
+
+int runRender (const RenderOptions& o)
+{
+    // Check the input before the plug-in is loaded, so a bad file fails fast.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (! o.in.empty())
+    {
+        const auto inFile = resolve (o.in);
+        if (! inFile.existsAsFile())
+            fail ("no such input file: " + o.in);
+        if (! inFile.hasReadAccess())
+            fail ("cannot read input file: " + o.in);
+        reader.reset (formats.createReaderFor (inFile));
+        if (reader == nullptr)
+            fail ("not an audio file this tool can read (WAV or AIFF): " + o.in);
+        if (reader->lengthInSamples <= 0)
+            fail ("input file has no samples: " + o.in);
+        if (reader->numChannels < 1)
+            fail ("input file has no channels: " + o.in);
+    }
+    const double sr = o.sampleRate.value_or (reader != nullptr ? reader->sampleRate : 48000.0);
+    const juce::int64 total = reader != nullptr ? reader->lengthInSamples : (juce::int64) std::llround (o.seconds * sr);
+    if (total <= 0)
+        fail ("nothing to render");
+
+    const auto outFile = resolve (o.out);
+    if (! outFile.getParentDirectory().isDirectory())
+        fail ("output folder does not exist: " + outFile.getParentDirectory().getFullPathName().toStdString());
+    if (outFile.isDirectory())
+        fail ("output path is a folder: " + o.out);
+    if (! o.plot.empty() && ! resolve (o.plot).getParentDirectory().isDirectory())
+        fail ("plot folder does not exist: " + resolve (o.plot).getParentDirectory().getFullPathName().toStdString());
+
+    juce::MemoryBlock stateIn;
+    if (! o.stateIn.empty())
+    {
+        if (! resolve (o.stateIn).loadFileAsData (stateIn) || stateIn.isEmpty())
+            fail ("cannot read state file: " + o.stateIn);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (stateIn.getData(), (int) stateIn.getSize());
+        if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
+            fail ("not a VST 3 state file written by --state-out: " + o.stateIn);
+    }
+
+    auto p = loadPlugin (o.bundle, sr, o.block);
+    auto& proc = *p.instance;
+
+    if (proc.getBusCount (true) < 1 || proc.getBusCount (false) < 1)
+        fail ("the plug-in needs an audio input and an audio output bus for this tool");
+    if (! proc.setBusesLayout (monoLayout (proc)))
+        fail ("the plug-in refuses a mono input and a mono output");
+
+    if (! o.stateIn.empty())
+        proc.setStateInformation (stateIn.getData(), (int) stateIn.getSize());
+
+    juce::StringArray settingsText;
+    for (const auto& [name, text] : o.sets)
+    {
+        auto* prm = findParameter (proc, name);
+        const float norm = normalizedFor (p, prm, text);
+        prm->setValue (norm);
+        settingsText.add (prm->getName (64) + " " + prm->getText (norm, 64) + " " + prm->getLabel());
+    }
+    struct ActiveRamp
+    {
+        juce::AudioProcessorParameter* prm;
+        double from, to;
+    };
+    std::vector<ActiveRamp> ramps;
+    for (const auto& r : o.ramps)
+    {
+        auto* prm = findParameter (proc, r.name);
+        normalizedFor (p, prm, numberText (r.from));
+        normalizedFor (p, prm, numberText (r.to));
+        ramps.push_back ({ prm, r.from, r.to });
+        settingsText.add (prm->getName (64) + " " + juce::String (numberText (r.from)) + " to " + juce::String (numberText (r.to))
+                          + " " + prm->getLabel());
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const auto tmpOut = outFile.getSiblingFile (outFile.getFileName() + ".partial");
+    tmpOut.deleteFile();
+    {
+        auto os = std::make_unique<juce::FileOutputStream> (tmpOut);
+        if (! os->openedOk())
+            fail ("cannot write " + o.out + ": " + os->getStatus().getErrorMessage().toStdString());
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (os.get(), sr, 1, 32, {}, 0));
+        if (writer == nullptr)
+        {
+            os.reset();
+            tmpOut.deleteFile();
+            fail ("cannot create a 32-bit float WAV writer");
+        }
+        os.release(); // the writer owns it now
+    }
+    struct TmpGuard
+    {
+        juce::File f;
+        std::unique_ptr<juce::AudioFormatWriter>& w;
+        bool done = false;
+        ~TmpGuard()
+        {
+            if (! done)
+            {
+                w.reset();
+                f.deleteFile();
+            }
+        }
+    } guard { tmpOut, writer };
+
+    proc.setNonRealtime (true);
+    proc.prepareToPlay (sr, o.block);
+
+    vst3render::EnvelopeTrace trace (sr);
+    const ToneSource tone (o.toneHz, sr);
+    std::vector<float> inBlock ((size_t) o.block), ioBlock ((size_t) o.block);
+    juce::AudioBuffer<float> multi ((int) (reader != nullptr ? reader->numChannels : 1), o.block);
+    juce::MidiBuffer midi;
+
+    const bool showProgress = ! o.quiet && (double) total > 30.0 * sr;
+    const bool tty = isatty (STDERR_FILENO) != 0;
+    int lastShown = -1;
+
+    for (juce::int64 pos = 0; pos < total; pos += o.block)
+    {
+        const int n = (int) std::min<juce::int64> (o.block, total - pos);
+        if (reader != nullptr)
+        {
+            if (reader->numChannels == 1)
+            {
+                float* dest[] = { inBlock.data() };
+                if (! reader->read (dest, 1, pos, n))
+                    fail ("read error in " + o.in);
+            }
+            else
+            {
+                // Several channels are mixed to the one the plug-in takes.
+                if (! reader->read (multi.getArrayOfWritePointers(), multi.getNumChannels(), pos, n))
+                    fail ("read error in " + o.in);
+                for (int i = 0; i < n; ++i)
+                {
+                    float s = 0;
+                    for (int c = 0; c < multi.getNumChannels(); ++c)
+                        s += multi.getSample (c, i);
+                    inBlock[(size_t) i] = s / (float) multi.getNumChannels();
+                }
+            }
+        }
+        else
+            tone.fill (inBlock.data(), n, pos);
+
+        // Automation points sit at the first sample of each block.
+        for (const auto& r : ramps)
+        {
+            const double t = total > 1 ? (double) pos / (double) (total - 1) : 0.0;
+            const double v = r.from + (r.to - r.from) * t;
+            r.prm->setValue (r.prm->getValueForText (juce::String (numberText (v))));
+        }
+
+        std::copy (inBlock.begin(), inBlock.begin() + n, ioBlock.begin());
+        float* chans[] = { ioBlock.data() };
+        juce::AudioBuffer<float> view (chans, 1, n);
+        midi.clear();
+        proc.processBlock (view, midi);
+
+        const float* outChans[] = { ioBlock.data(), nullptr };
+        if (! writer->writeFromFloatArrays (outChans, 1, n))
+            fail ("write error on " + o.out);
+        trace.add (inBlock.data(), ioBlock.data(), n);
+
+        if (showProgress)
+        {
+            const int pct = (int) (100 * (pos + n) / total);
+            if (pct / 5 != lastShown / 5)
+            {
+                lastShown = pct;
+                std::fprintf (stderr, tty ? "\rrendering %s: %3d %%" : "rendering %s: %3d %%\n", o.out.c_str(), pct);
+                std::fflush (stderr);
+            }
+        }
+    }
+    if (showProgress && tty)
+        std::fprintf (stderr, "\n");
+    trace.finish();
+    proc.releaseResources();
+
+    if (! o.stateOut.empty())
+    {
+        juce::MemoryBlock state;
+        proc.getStateInformation (state);
+        if (state.isEmpty())
+            fail ("the plug-in returned no state");
+        writeFileAtomically (o.stateOut, state);
+    }
+
+    writer.reset(); // flushes and closes the file, writing the final header
+    if (! tmpOut.moveFileTo (outFile))
+        fail ("cannot move the output into place at " + o.out);
+    guard.done = true;
+
+    if (! o.plot.empty())
+    {
+        juce::String source = o.tone ? juce::String (o.toneHz) + " Hz tone" : resolve (o.in).getFileName();
+        const juce::String title = p.description.name + ": "
+                                   + (settingsText.isEmpty() ? juce::String ("default settings") : settingsText.joinIntoString (", "));
+        const juce::String subtitle = source + ", " + juce::String ((double) total / sr, 2) + " s at " + juce::String (sr, 0)
+                                      + " Hz, block " + juce::String (o.block);
+        std::string err;
+        if (! vst3render::writePlot (trace, title.toStdString(), subtitle.toStdString(), o.plot, err))
+            fail (err);
+    }
+    std::cout << "wrote " << outFile.getFullPathName() << " (" << total << " samples at " << sr << " Hz)\n";
+    if (! o.plot.empty())
+        std::cout << "wrote " << resolve (o.plot).getFullPathName() << "\n";
+    if (! o.stateOut.empty())
+        std::cout << "wrote " << resolve (o.stateOut).getFullPathName() << "\n";
+    return 0;
+}
+
+int run (const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+    {
+        std::cout << usageText;
+        return args.empty() ? exitUsage : 0;
+    }
+    const std::vector<std::string> rest (args.begin() + 1, args.end());
+    if (args[0] == "info")
+    {
+        if (rest.size() != 1)
+            fail ("info takes one BUNDLE", exitUsage);
+        return runInfo (rest[0]);
+    }
+    if (args[0] == "render")
+        return runRender (parseRenderArgs (rest));
+    fail ("unknown command '" + args[0] + "'", exitUsage);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<std::string> args (argv + 1, argv + argc);
+    int code = 0;
+    {
+        // The message thread is this one; the hosting code expects it, no display is opened.
+        juce::ScopedJuceInitialiser_GUI juce;
+        try
+        {
+            code = run (args);
+        }
+        catch (const Failure& f)
+        {
+            std::cerr << "vst3-render: " << f.message << "\n";
+            if (f.code == exitUsage)
+                std::cerr << "run 'vst3-render --help' for the options\n";
+            code = f.code;
+        }
+        catch (const std::exception& e)
+        {
+            std::cerr << "vst3-render: " << e.what() << "\n";
+            code = exitFailure;
+        }
+    }
+    return code;
+}

@@ -1,0 +1,268 @@
+// Opens a bundle's module library with the platform loader and talks to its
+// factory through the interface headers that JUCE ships.
+#include "module_probe.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
+#include <dlfcn.h>
+#include <sys/utsname.h>
+
+namespace vst3render
+{
+namespace
+{
+using namespace Steinberg;
+
+std::string fromAscii (const char8* s, size_t max)
+{
+    size_t n = 0;
+    while (n < max && s[n] != 0)
+        ++n;
+    return std::string (s, n);
+}
+
+std::string cidText (const TUID cid)
+{
+    char buf[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf (buf + 2 * i, 3, "%02X", static_cast<unsigned char> (cid[i]));
+    return buf;
+}
+
+// The smallest host context a controller may ask for: a name and nothing else.
+class HostContext final : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char16_t text[] = u"vst3-render";
+        std::copy (std::begin (text), std::end (text), name);
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNotImplemented;
+    }
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (queried, FUnknown_iid) || FUnknownPrivate::iidEqual (queried, Vst::IHostApplication_iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    // Lives on the stack for the whole exchange; counting is not needed.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+std::string machineName()
+{
+    utsname u {};
+    if (uname (&u) == 0)
+        return u.machine;
+    return "x86_64";
+}
+} // namespace
+
+std::unique_ptr<ModuleProbe> ModuleProbe::open (const std::string& bundlePath, std::string& error)
+{
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (bundlePath));
+    if (! bundle.exists())
+    {
+        error = "no such bundle: " + bundlePath;
+        return nullptr;
+    }
+    if (! bundle.isDirectory())
+    {
+        error = bundlePath + " is not a .vst3 bundle folder";
+        return nullptr;
+    }
+    const auto lib = bundle.getChildFile ("Contents")
+                         .getChildFile (machineName() + "-linux")
+                         .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    if (! lib.existsAsFile())
+    {
+        error = "bundle " + bundlePath + " has no module library at Contents/" + machineName() + "-linux/"
+              + bundle.getFileNameWithoutExtension().toStdString() + ".so";
+        return nullptr;
+    }
+
+    std::unique_ptr<ModuleProbe> probe (new ModuleProbe());
+    probe->library = lib.getFullPathName().toStdString();
+    probe->handle = dlopen (probe->library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (probe->handle == nullptr)
+    {
+        const char* why = dlerror();
+        error = "cannot load " + probe->library + ": " + (why != nullptr ? why : "unknown reason");
+        return nullptr;
+    }
+
+    using EntryFn = bool (*) (void*);
+    using FactoryFn = FUnknown* (*)();
+    auto entry = reinterpret_cast<EntryFn> (dlsym (probe->handle, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<FactoryFn> (dlsym (probe->handle, "GetPluginFactory"));
+    if (getFactory == nullptr)
+    {
+        error = probe->library + " exports no GetPluginFactory: not a VST 3 module";
+        return nullptr;
+    }
+    if (entry != nullptr)
+    {
+        if (! entry (probe->handle))
+        {
+            error = probe->library + ": ModuleEntry failed";
+            return nullptr;
+        }
+        probe->entered = true;
+    }
+    auto* f = getFactory();
+    if (f == nullptr)
+    {
+        error = probe->library + ": GetPluginFactory returned no factory";
+        return nullptr;
+    }
+    probe->factory = f;
+    return probe;
+}
+
+ModuleProbe::~ModuleProbe()
+{
+    if (factory != nullptr)
+        static_cast<FUnknown*> (factory)->release();
+    if (handle != nullptr)
+    {
+        using ExitFn = bool (*)();
+        if (entered)
+            if (auto exitFn = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit")))
+                exitFn();
+        dlclose (handle);
+    }
+}
+
+FactoryEntry ModuleProbe::readFactory() const
+{
+    FactoryEntry out;
+    auto* base = static_cast<FUnknown*> (factory);
+    IPluginFactory* f = nullptr;
+    if (base->queryInterface (IPluginFactory_iid, reinterpret_cast<void**> (&f)) != kResultOk || f == nullptr)
+        return out;
+
+    PFactoryInfo info {};
+    if (f->getFactoryInfo (&info) == kResultOk)
+    {
+        out.vendor = fromAscii (info.vendor, PFactoryInfo::kNameSize);
+        out.url = fromAscii (info.url, PFactoryInfo::kURLSize);
+        out.email = fromAscii (info.email, PFactoryInfo::kEmailSize);
+        out.flags = info.flags;
+    }
+
+    IPluginFactory2* f2 = nullptr;
+    if (f->queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&f2)) != kResultOk)
+        f2 = nullptr;
+
+    const int32 n = f->countClasses();
+    for (int32 i = 0; i < n; ++i)
+    {
+        ClassEntry c;
+        PClassInfo2 info2 {};
+        PClassInfo info1 {};
+        if (f2 != nullptr && f2->getClassInfo2 (i, &info2) == kResultOk)
+        {
+            c.cid = cidText (info2.cid);
+            c.category = fromAscii (info2.category, PClassInfo::kCategorySize);
+            c.name = fromAscii (info2.name, PClassInfo::kNameSize);
+            c.subCategories = fromAscii (info2.subCategories, PClassInfo2::kSubCategoriesSize);
+            c.vendor = fromAscii (info2.vendor, PClassInfo2::kVendorSize);
+            c.version = fromAscii (info2.version, PClassInfo2::kVersionSize);
+            c.sdkVersion = fromAscii (info2.sdkVersion, PClassInfo2::kVersionSize);
+            c.cardinality = info2.cardinality;
+            c.flags = info2.classFlags;
+        }
+        else if (f->getClassInfo (i, &info1) == kResultOk)
+        {
+            c.cid = cidText (info1.cid);
+            c.category = fromAscii (info1.category, PClassInfo::kCategorySize);
+            c.name = fromAscii (info1.name, PClassInfo::kNameSize);
+            c.cardinality = info1.cardinality;
+        }
+        else
+            continue;
+        out.classes.push_back (c);
+    }
+    if (f2 != nullptr)
+        f2->release();
+    f->release();
+    return out;
+}
+
+bool ModuleProbe::parseValueText (void* componentPtr, std::uint32_t paramId, const std::string& text,
+                                  double& normalized, std::string& reason) const
+{
+    auto* component = static_cast<Vst::IComponent*> (componentPtr);
+    auto* f = static_cast<IPluginFactory*> (factory);
+    if (component == nullptr || f == nullptr)
+    {
+        reason = "no component";
+        return false;
+    }
+
+    Vst::IEditController* controller = nullptr;
+    bool separate = false;
+    TUID cid {};
+    if (component->getControllerClassId (cid) == kResultOk
+        && f->createInstance (cid, Vst::IEditController_iid, reinterpret_cast<void**> (&controller)) == kResultOk
+        && controller != nullptr)
+        separate = true;
+    else if (component->queryInterface (Vst::IEditController_iid, reinterpret_cast<void**> (&controller)) != kResultOk)
+        controller = nullptr;
+
+    if (controller == nullptr)
+    {
+        reason = "the plug-in has no edit controller to parse value texts";
+        return false;
+    }
+
+    HostContext host;
+    if (separate && controller->initialize (&host) != kResultOk)
+    {
+        controller->release();
+        reason = "the plug-in's edit controller failed to initialize";
+        return false;
+    }
+
+    Vst::String128 buf {};
+    const auto u16 = juce::String (text).toUTF16();
+    size_t i = 0;
+    for (; i < 127 && u16[(int) i] != 0; ++i)
+        buf[i] = static_cast<Vst::TChar> (u16[(int) i]);
+    buf[i] = 0;
+
+    Vst::ParamValue value = 0;
+    const tresult r = controller->getParamValueByString (paramId, buf, value);
+    if (separate)
+        controller->terminate();
+    controller->release();
+
+    if (r != kResultOk)
+    {
+        reason = "the plug-in refuses the value text";
+        return false;
+    }
+    if (! (value >= 0.0 && value <= 1.0))
+    {
+        reason = "the plug-in parsed it to an out-of-range normalized value";
+        return false;
+    }
+    normalized = value;
+    return true;
+}
+
+} // namespace vst3render
