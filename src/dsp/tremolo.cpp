@@ -17,15 +17,25 @@
 
 namespace {
 
-constexpr float kInvTwoPi = 0.15915494f;             // 0x3E22F983
-constexpr float kInfiniteCutoff = 159154944.0f;      // 0x4D17C830, 1e9 / (2*pi)
+constexpr float kInvTwoPi = 0.15915494f;
+constexpr float kInfiniteCutoff = 159154944.0f;   // 1e9 / (2*pi)
 constexpr std::uint32_t kRcpSeed = 0x7EF0E840u;
-constexpr float kIncFloor = 6e-8f;                   // 0x3380D959
-constexpr float kHalfPi = 1.5707964f;                // 0x3FC90FDB
-constexpr float kSineC2 = -0.05738534f;              // 0xBD6B0CE4
-constexpr float kSineC3 = 0.11073982f;               // 0x3DE2CB8F
-constexpr float kAmountCutoff = 3.1830971f;          // 0x404BB7DD, 0.15915494 * rcpApprox(0.05)
-constexpr float kPercent = 0.01f;                    // 0x3C23D70A
+constexpr float kIncFloor = 6e-8f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kSineC2 = -0.05738534f;
+constexpr float kSineC3 = 0.11073982f;
+constexpr float kAmountCutoff = 3.1830971f;       // 0.15915494 * rcpApprox(0.05), a 50 ms time constant
+constexpr float kPercent = 0.01f;
+
+// The decimal literals must round to exactly these patterns.
+static_assert(std::bit_cast<std::uint32_t>(kInvTwoPi) == 0x3E22F983u);
+static_assert(std::bit_cast<std::uint32_t>(kInfiniteCutoff) == 0x4D17C830u);
+static_assert(std::bit_cast<std::uint32_t>(kIncFloor) == 0x3380D959u);
+static_assert(std::bit_cast<std::uint32_t>(kHalfPi) == 0x3FC90FDBu);
+static_assert(std::bit_cast<std::uint32_t>(kSineC2) == 0xBD6B0CE4u);
+static_assert(std::bit_cast<std::uint32_t>(kSineC3) == 0x3DE2CB8Fu);
+static_assert(std::bit_cast<std::uint32_t>(kAmountCutoff) == 0x404BB7DDu);
+static_assert(std::bit_cast<std::uint32_t>(kPercent) == 0x3C23D70Au);
 constexpr float kInf = std::bit_cast<float>(0x7F800000u);
 
 // Sample rates accepted by tremoloReset. At 2 Hz or more the sample period is at
