@@ -57,7 +57,18 @@ int main(int argc, char** argv) {
         activeLoop(kBufferSamples / block + 1); // warm-up, outside the collected function
         const int64_t blocks = samples / block;
         lt_drive_measure(blocks);
-        std::printf("%s %d %lld\n", name, block, static_cast<long long>(blocks * block));
+        // The gain range over the buffer shows that the entry really modulates (for the
+        // bounds it is meaningless: they write their phase, not a signal).
+        float lo = 1e30f, hi = -1e30f;
+        for (int32_t i = 0; i < kBufferSamples; ++i) {
+            const Signal& s = signal();
+            if (s.x[i] > 1e-3f || s.x[i] < -1e-3f) {
+                const float g = s.y[i] / s.x[i];
+                lo = g < lo ? g : lo;
+                hi = g > hi ? g : hi;
+            }
+        }
+        std::printf("%s %d %lld gain %.4f %.4f\n", name, block, static_cast<long long>(blocks * block), lo, hi);
         delete entry;
         rc = 0;
     });
