@@ -19,6 +19,9 @@ constexpr vst::ParamID kRateId = 0x6840F1E0u;
 constexpr vst::ParamID kAmountId = 0x38F50098u;
 const ParameterInData& rate = parameterInData[0];
 const ParameterInData& amount = parameterInData[1];
+// A linear row whose minimum is not 0, where the order of operations shows in
+// the last bit (values checked with an independent double evaluation).
+constexpr ParameterInData offsetRow = {0, 0.1, 0.7, 0.1, 0, 0.0};
 
 // True when the 128-unit field holds `text` and zeros up to its end.
 bool holdsZeroFilled(const vst::String128& field, const std::u16string& text) {
@@ -60,9 +63,12 @@ TEST(ParameterTables, LogRowHoldsTheDoubleEvaluations) {
     EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(std::log(1.0 / 0.01) / rate.mapK));
     EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(plainToNormalized(rate, rate.def)));
     EXPECT_EQ(bits(parameterInfo[1].defaultNormalizedValue), bits(plainToNormalized(amount, amount.def)));
-    // It is not the exactly rounded quotient, which is one unit lower.
-    const double exact = static_cast<double>(std::log(100.0L) / std::log(2000.0L));
-    EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(exact) + 1);
+    // It is not the exactly rounded quotient, which is one unit lower; that
+    // takes a wider long double to see (MSVC's is the same as double).
+    if constexpr (std::numeric_limits<long double>::digits > 53) {
+        const double exact = static_cast<double>(std::log(100.0L) / std::log(2000.0L));
+        EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(exact) + 1);
+    }
 }
 
 TEST(ParameterLookup, FindsPublishedIdsOnly) {
@@ -121,6 +127,8 @@ TEST(ValueMapping, WorkedValuesBitForBit) {
         {"Amount n 1.5", amount, Rule::ToPlain, 1.5, 150.0},
         {"Amount n -0.1", amount, Rule::ToPlain, -0.1, -10.0},
         {"Amount n 2", amount, Rule::ToPlain, 2.0, 200.0},
+        {"offset row n 0.1", offsetRow, Rule::ToPlain, 0.1, 0.16},
+        {"offset row p 0.13", offsetRow, Rule::ToNormalized, 0.13, 0.05},
         {"Amount p 150", amount, Rule::ToNormalized, 150.0, 1.5},
         {"Amount p -5", amount, Rule::ToNormalized, -5.0, -0.05},
         {"Rate p 0", rate, Rule::ToNormalized, 0.0, -kInf},

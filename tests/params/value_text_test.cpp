@@ -104,6 +104,8 @@ TEST(ValueText, DigitsAreTruncatedOnBaseTwoValues) {
         {-0.25, "-0.24"},
         {0.3, "0.29"},
         {12.6, "12.59"},
+        {0.31, "0.30"},  // 0.31 - 3 * 0.1 falls just below 0.01
+        {0.38, "0.37"},
         {0.999, "0.99"},
         {0.9999999999999999, "0.99"},
         {9.999999999999998, "9.99"},
@@ -118,6 +120,10 @@ TEST(ValueText, DigitsAreTruncatedOnBaseTwoValues) {
         {4503599627370496.0, "4503599627370496.00"},
         {9007199254740992.0, "9007199254740992.00"},
         {1e20, "100000000000000000000.00"},
+        // Beyond 2^53 the place values made by repeated multiplication drift
+        // from the powers of ten, and the digits show it.
+        {1e23, "099999999999999976631753.44"},
+        {1e25, "10000000000000002147483647.99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -211,6 +217,8 @@ TEST(TCharToD, ReadingRules) {
         {u"0.3", 0.30000000000000004},
         {u"0.29", 0.29000000000000004},
         {u"12.34", 12.34},
+        {u"0.001", 0.0010000000000000002},
+        {u"0.007", 0.007000000000000002},
         {u"\uFF15", 0.0},  // a fullwidth digit is not a digit
         {u"4\u0660", 4.0},  // nor is an Arabic-Indic one
         {std::u16string(400, u'9'), kInf},
