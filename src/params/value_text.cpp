@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kTextUnits = 128;
 
-void writeShortText(vst::TChar* out, const char16_t* text) {
+void copyText(vst::TChar* out, const char16_t* text) {
     std::size_t i = 0;
     do {
         out[i] = text[i];
@@ -73,15 +73,15 @@ bool buildText(double v, vst::TChar* text) {
 
 void formatPlainValue(double plain, vst::TChar* out) {
     if (std::isnan(plain)) {
-        writeShortText(out, u"nan");
+        copyText(out, u"nan");
         return;
     }
     vst::TChar text[kTextUnits];
     if (!buildText(plain, text)) {
-        writeShortText(out, plain < 0.0 ? u"-inf" : u"inf");
+        copyText(out, plain < 0.0 ? u"-inf" : u"inf");
         return;
     }
-    writeShortText(out, text);
+    copyText(out, text);
 }
 
 void TCharToD(const vst::TChar* text, double* value) {
