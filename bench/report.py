@@ -69,7 +69,8 @@ def main():
           "so compare the ratios within one run. Ratios are of times per sample: below 1 is faster. "
           f"The bound columns divide by the bound at block {BOUND_BLOCK}. "
           "Instructions per sample are callgrind counts of the same per-block work, which do not "
-          "depend on the machine's load.")
+          "depend on the machine's load (memcpy's count depends on the copy routine that glibc picks under valgrind, "
+          "which changes between 512 and 4096).")
     if "module" in context:
         print(f"\nModule: `{context['module']}`")
     print()
@@ -91,8 +92,8 @@ def main():
     for who in ("engine", "module"):
         s512, t512 = (f"{who}_steady", 512), ("tap_tremolo", 512)
         if s512 in med and t512 in med:
-            print(f"- {who}, steady, block 512: {med[t512] / med[s512]:.2f} times faster than TAP "
-                  "(target at least 3, aim 6)")
+            print(f"- {who}, steady, block 512: speed-up over TAP (TAP time ÷ {who} time) "
+                  f"{med[t512] / med[s512]:.2f} (target at least 3, aim 6)")
         for blk in (512, 4096):
             g = (f"{who}_glide", blk)
             if g in med:
