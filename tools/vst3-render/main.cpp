@@ -343,13 +343,24 @@ void* componentOf (juce::AudioPluginInstance& instance)
 // The plug-in's own parse of a value text, with its refusal reported.
 float normalizedFor (const LoadedPlugin& p, juce::AudioProcessorParameter* prm, const std::string& text)
 {
+    const auto refused = [&] { fail ("parameter " + prm->getName (256).toStdString() + " refuses the value '" + text + "'"); };
+    const std::string knownGood = prm->getText (prm->getDefaultValue(), 128).toStdString();
     double norm = 0;
-    std::string reason;
-    if (! p.probe->parseValueText (componentOf (*p.instance), vstId (prm), text, norm, reason))
-        fail ("parameter " + prm->getName (256).toStdString() + ": '" + text + "': " + reason);
-    // The host hands the value on through JUCE, which parses it the same way.
+    const auto verdict = p.probe->parseValueText (componentOf (*p.instance), vstId (prm), text, knownGood, norm);
+    if (verdict == ModuleProbe::Parse::refused)
+        refused();
+
+    // The value that goes to the plug-in is the host's own parse, through the
+    // instance's controller; it agrees with the probe's for any sane plug-in.
     const float viaHost = prm->getValueForText (juce::String (text));
-    return std::isfinite (viaHost) && viaHost >= 0.0f && viaHost <= 1.0f ? viaHost : (float) norm;
+    if (! (viaHost >= 0.0f && viaHost <= 1.0f))
+        refused();
+    // A text without a single digit must be one the plug-in shows itself (a
+    // choice name), or a parser that reads nothing as zero would pass it.
+    if (! juce::String (text).containsAnyOf ("0123456789")
+        && ! prm->getText (viaHost, 256).trim().equalsIgnoreCase (juce::String (text).trim()))
+        refused();
+    return viaHost;
 }
 
 std::string numberText (double v)

@@ -203,66 +203,51 @@ FactoryEntry ModuleProbe::readFactory() const
     return out;
 }
 
-bool ModuleProbe::parseValueText (void* componentPtr, std::uint32_t paramId, const std::string& text,
-                                  double& normalized, std::string& reason) const
+ModuleProbe::Parse ModuleProbe::parseValueText (void* componentPtr, std::uint32_t paramId, const std::string& text,
+                                                const std::string& knownGoodText, double& normalized) const
 {
     auto* component = static_cast<Vst::IComponent*> (componentPtr);
     auto* f = static_cast<IPluginFactory*> (factory);
     if (component == nullptr || f == nullptr)
-    {
-        reason = "no component";
-        return false;
-    }
+        return Parse::unavailable;
 
     Vst::IEditController* controller = nullptr;
-    bool separate = false;
     TUID cid {};
-    if (component->getControllerClassId (cid) == kResultOk
-        && f->createInstance (cid, Vst::IEditController_iid, reinterpret_cast<void**> (&controller)) == kResultOk
-        && controller != nullptr)
-        separate = true;
-    else if (component->queryInterface (Vst::IEditController_iid, reinterpret_cast<void**> (&controller)) != kResultOk)
-        controller = nullptr;
-
-    if (controller == nullptr)
-    {
-        reason = "the plug-in has no edit controller to parse value texts";
-        return false;
-    }
+    if (component->getControllerClassId (cid) != kResultOk
+        || f->createInstance (cid, Vst::IEditController_iid, reinterpret_cast<void**> (&controller)) != kResultOk
+        || controller == nullptr)
+        return Parse::unavailable;
 
     HostContext host;
-    if (separate && controller->initialize (&host) != kResultOk)
+    if (controller->initialize (&host) != kResultOk)
     {
         controller->release();
-        reason = "the plug-in's edit controller failed to initialize";
-        return false;
+        return Parse::unavailable;
     }
 
-    Vst::String128 buf {};
-    const auto u16 = juce::String (text).toUTF16();
-    size_t i = 0;
-    for (; i < 127 && u16[(int) i] != 0; ++i)
-        buf[i] = static_cast<Vst::TChar> (u16[(int) i]);
-    buf[i] = 0;
+    auto parse = [&] (const std::string& t, Vst::ParamValue& v)
+    {
+        Vst::String128 buf {};
+        const auto u16 = juce::String (t).toUTF16();
+        int i = 0;
+        for (; i < 127 && u16[i] != 0; ++i)
+            buf[i] = static_cast<Vst::TChar> (u16[i]);
+        buf[i] = 0;
+        return controller->getParamValueByString (paramId, buf, v) == kResultOk;
+    };
 
-    Vst::ParamValue value = 0;
-    const tresult r = controller->getParamValueByString (paramId, buf, value);
-    if (separate)
-        controller->terminate();
+    Vst::ParamValue value = 0, known = 0;
+    const bool ok = parse (text, value);
+    const bool knownOk = ok || parse (knownGoodText, known);
+    controller->terminate();
     controller->release();
 
-    if (r != kResultOk)
-    {
-        reason = "the plug-in refuses the value text";
-        return false;
-    }
-    if (! (value >= 0.0 && value <= 1.0))
-    {
-        reason = "the plug-in parsed it to an out-of-range normalized value";
-        return false;
-    }
+    if (! knownOk)
+        return Parse::unavailable;
+    if (! ok || ! (value >= 0.0 && value <= 1.0))
+        return Parse::refused;
     normalized = value;
-    return true;
+    return Parse::accepted;
 }
 
 } // namespace vst3render

@@ -36,11 +36,14 @@ public:
     const std::string& libraryPath() const { return library; }
     FactoryEntry readFactory() const;
 
-    // Asks a controller of the class that `componentPtr` (an IComponent*) names to
-    // parse `text` for parameter `paramId`. Returns false with a reason when the
-    // plug-in refuses the text or no controller can be made.
-    bool parseValueText (void* componentPtr, std::uint32_t paramId, const std::string& text,
-                         double& normalized, std::string& reason) const;
+    enum class Parse { accepted, refused, unavailable };
+
+    // Asks a fresh controller of the class that `componentPtr` (an IComponent*)
+    // names to parse `text` for parameter `paramId`. Some controllers only work
+    // once connected to their component; a controller that refuses even
+    // `knownGoodText` (the plug-in's own text for a value) counts as unavailable.
+    Parse parseValueText (void* componentPtr, std::uint32_t paramId, const std::string& text,
+                          const std::string& knownGoodText, double& normalized) const;
 
 private:
     ModuleProbe() = default;
