@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs the Debian packages a job needs, when they are missing.
+# Usage: scripts/deps.sh build|tools|tests|all
+set -eu
+
+build="cmake g++ make"
+tools="juce-modules-source libfreetype-dev libfontconfig1-dev"
+tests="googletest libgtest-dev valgrind binutils clang lld llvm libc++-14-dev libclang-rt-14-dev
+       g++-mingw-w64-x86-64-posix wine64 nlohmann-json3-dev"
+
+case "${1:-all}" in
+  build) want="$build" ;;
+  tools) want="$build $tools" ;;
+  tests) want="$build $tools $tests" ;;
+  all) want="$build $tools $tests" ;;
+  *) echo "usage: $0 build|tools|tests|all" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages:$missing (run as root, or install them with apt-get)" >&2
+  exit 1
+fi
+echo "installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing >/dev/null

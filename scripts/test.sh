@@ -1,0 +1,64 @@
+#!/bin/sh
+# The whole test suite, as CI runs it: the native build with its unit, module
+# and host integration tests; the same tests under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
+# wine and the byte-for-byte comparison of both platforms' output; the macOS
+# compile-and-link check; and bounded fuzzing runs.
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz
+set -u
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${LT_FUZZ_SECONDS:-60}
+stages=${*:-native asan tsan windows macos fuzz}
+
+scripts/deps.sh tests || exit 1
+
+failed=""
+run_stage() {
+  name=$1; shift
+  echo "==== $name"
+  start=$(date +%s)
+  if "$@"; then
+    echo "==== $name passed ($(( $(date +%s) - start )) s)"
+  else
+    echo "==== $name FAILED ($(( $(date +%s) - start )) s)"
+    failed="$failed $name"
+  fi
+}
+
+# Configures and builds quietly; on failure shows the end of the log.
+build() {
+  dir=$1; shift
+  log="$dir.log"
+  { cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" && cmake --build "$dir" -j "$jobs"; } >"$log" 2>&1 ||
+    { tail -n 60 "$log"; return 1; }
+}
+
+configure_and_test() {
+  dir=$1; filter=$2; shift 2
+  build "$dir" "$@" && ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 $filter
+}
+
+native() { configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON; }
+asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
+tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
+windows() { scripts/windows/test.sh "$root/build-windows" "$root/build"; }
+macos() { scripts/macos/check.sh "$root/build-macos"; }
+fuzz() {
+  CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
+  fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
+}
+
+for stage in $stages; do
+  case $stage in
+    native|asan|tsan|windows|macos|fuzz) run_stage "$stage" "$stage" ;;
+    *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
+  esac
+done
+
+if [ -n "$failed" ]; then
+  echo "FAILED:$failed"
+  exit 1
+fi
+echo "all stages passed: $stages"
