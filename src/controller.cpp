@@ -11,6 +11,7 @@
 #include "params/parameters.h"
 #include "params/value_text.h"
 #include "state_stream.h"
+#include "vst3/object.h"
 
 namespace lt {
 namespace {
@@ -26,47 +27,26 @@ int controllerInterfaceSlot(const char* iid, bool atCreation) {
     return -1;
 }
 
-void* controllerInterface(controllerInstance* instance, int slot) {
-    return reinterpret_cast<void**>(instance) + slot;
-}
-
 tresult controllerQueryInterface(controllerInstance* instance, const char* iid, void** obj) {
     if (iid == nullptr || obj == nullptr) return kInvalidArgument;
-    const int slot = controllerInterfaceSlot(iid, false);
-    if (slot < 0) {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    *obj = controllerInterface(instance, slot);
-    ++instance->refCount;
-    return kResultOk;
-}
-
-uint32 controllerAddRef(controllerInstance* instance) { return static_cast<uint32>(++instance->refCount); }
-
-uint32 controllerRelease(controllerInstance* instance) {
-    if (--instance->refCount == 0) {
-        std::free(instance);
-        return 0;
-    }
-    return static_cast<uint32>(instance->refCount);
+    return queryRecord(instance, controllerInterfaceSlot(iid, false), obj);
 }
 
 tresult PLUGIN_API controllerIEditControllerQueryInterface(IEditController* self, const char* iid, void** obj) {
     return controllerQueryInterface(controllerFrom(self), iid, obj);
 }
 uint32 PLUGIN_API controllerIEditControllerAddRef(IEditController* self) {
-    return controllerAddRef(controllerFrom(self));
+    return addRefRecord(controllerFrom(self));
 }
 uint32 PLUGIN_API controllerIEditControllerRelease(IEditController* self) {
-    return controllerRelease(controllerFrom(self));
+    return releaseRecord(controllerFrom(self));
 }
 
 tresult PLUGIN_API controllerIMidiMappingQueryInterface(IMidiMapping* self, const char* iid, void** obj) {
     return controllerQueryInterface(controllerFrom(self), iid, obj);
 }
-uint32 PLUGIN_API controllerIMidiMappingAddRef(IMidiMapping* self) { return controllerAddRef(controllerFrom(self)); }
-uint32 PLUGIN_API controllerIMidiMappingRelease(IMidiMapping* self) { return controllerRelease(controllerFrom(self)); }
+uint32 PLUGIN_API controllerIMidiMappingAddRef(IMidiMapping* self) { return addRefRecord(controllerFrom(self)); }
+uint32 PLUGIN_API controllerIMidiMappingRelease(IMidiMapping* self) { return releaseRecord(controllerFrom(self)); }
 
 // ---- IPluginBase ------------------------------------------------------------
 
@@ -89,21 +69,11 @@ tresult PLUGIN_API controllerTerminate(IEditController* self) {
 tresult PLUGIN_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerInstance* instance = controllerFrom(self);
     if (state == nullptr) return kResultFalse;
-    uint8_t* blob = nullptr;
-    int64_t length = 0;
-    if (stateRead(state, &blob, &length) != 0) return kResultFalse;
     // A longer blob is accepted; only its first 8 bytes are read.
-    if (length < kStateBlobSize) {
-        std::free(blob);
-        return kResultFalse;
-    }
-    const float slots[2] = {blobFloat(blob, 0), blobFloat(blob, 4)};
-    std::free(blob);
-    if (slots[0] != slots[0] || slots[1] != slots[1]) return kResultFalse;
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        const std::size_t k = parameterInfoToDataIndex[parameterInData[slot].index];
-        instance->values[k] = adjustPlainValue(parameterInData[k], static_cast<double>(slots[slot]));
-    }
+    double restored[2];
+    if (!stateReadValues(state, BlobLength::atLeast, restored)) return kResultFalse;
+    instance->values[0] = restored[0];
+    instance->values[1] = restored[1];
     return kResultOk;
 }
 
@@ -228,7 +198,7 @@ tresult controllerCreate(const char* iid, void** obj) {
     // A host that asks for values before initialize sees the defaults.
     instance->values[0] = parameterInData[0].def;
     instance->values[1] = parameterInData[1].def;
-    *obj = controllerInterface(instance, kControllerIEditControllerSlot);
+    *obj = interfacePointer(instance, kControllerIEditControllerSlot);
     return kResultOk;
 }
 

@@ -11,6 +11,7 @@
 
 #include "factory.h"
 #include "params/parameters.h"
+#include "vst3/object.h"
 
 namespace lt {
 namespace {
@@ -33,53 +34,32 @@ int pluginInterfaceSlot(const char* iid) {
     return -1;
 }
 
-void* pluginInterface(pluginInstance* instance, int slot) {
-    return reinterpret_cast<void**>(instance) + slot;
-}
-
 tresult pluginQueryInterface(pluginInstance* instance, const char* iid, void** obj) {
     if (iid == nullptr || obj == nullptr) return kInvalidArgument;
-    const int slot = pluginInterfaceSlot(iid);
-    if (slot < 0) {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    *obj = pluginInterface(instance, slot);
-    ++instance->refCount;
-    return kResultOk;
-}
-
-uint32 pluginAddRef(pluginInstance* instance) { return static_cast<uint32>(++instance->refCount); }
-
-uint32 pluginRelease(pluginInstance* instance) {
-    if (--instance->refCount == 0) {
-        std::free(instance);
-        return 0;
-    }
-    return static_cast<uint32>(instance->refCount);
+    return queryRecord(instance, pluginInterfaceSlot(iid), obj);
 }
 
 tresult PLUGIN_API pluginIComponentQueryInterface(IComponent* self, const char* iid, void** obj) {
     return pluginQueryInterface(pluginFrom(self), iid, obj);
 }
-uint32 PLUGIN_API pluginIComponentAddRef(IComponent* self) { return pluginAddRef(pluginFrom(self)); }
-uint32 PLUGIN_API pluginIComponentRelease(IComponent* self) { return pluginRelease(pluginFrom(self)); }
+uint32 PLUGIN_API pluginIComponentAddRef(IComponent* self) { return addRefRecord(pluginFrom(self)); }
+uint32 PLUGIN_API pluginIComponentRelease(IComponent* self) { return releaseRecord(pluginFrom(self)); }
 
 tresult PLUGIN_API pluginIAudioProcessorQueryInterface(IAudioProcessor* self, const char* iid, void** obj) {
     return pluginQueryInterface(pluginFrom(self), iid, obj);
 }
-uint32 PLUGIN_API pluginIAudioProcessorAddRef(IAudioProcessor* self) { return pluginAddRef(pluginFrom(self)); }
-uint32 PLUGIN_API pluginIAudioProcessorRelease(IAudioProcessor* self) { return pluginRelease(pluginFrom(self)); }
+uint32 PLUGIN_API pluginIAudioProcessorAddRef(IAudioProcessor* self) { return addRefRecord(pluginFrom(self)); }
+uint32 PLUGIN_API pluginIAudioProcessorRelease(IAudioProcessor* self) { return releaseRecord(pluginFrom(self)); }
 
 tresult PLUGIN_API pluginIProcessContextRequirementsQueryInterface(IProcessContextRequirements* self,
                                                                    const char* iid, void** obj) {
     return pluginQueryInterface(pluginFrom(self), iid, obj);
 }
 uint32 PLUGIN_API pluginIProcessContextRequirementsAddRef(IProcessContextRequirements* self) {
-    return pluginAddRef(pluginFrom(self));
+    return addRefRecord(pluginFrom(self));
 }
 uint32 PLUGIN_API pluginIProcessContextRequirementsRelease(IProcessContextRequirements* self) {
-    return pluginRelease(pluginFrom(self));
+    return releaseRecord(pluginFrom(self));
 }
 
 // ---- IComponent -------------------------------------------------------------
@@ -256,7 +236,7 @@ tresult pluginCreate(const char* iid, void** obj) {
     instance->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
     instance->refCount = 1;
     instance->context = nullptr;
-    *obj = pluginInterface(instance, slot);
+    *obj = interfacePointer(instance, slot);
     return kResultOk;
 }
 

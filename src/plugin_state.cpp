@@ -91,44 +91,6 @@ void processParams(pluginInstance* instance, const ProcessData* data, uint8_t be
     if (locked) unlock(instance->syncLock);
 }
 
-float blobFloat(const uint8_t* blob, int offset) {
-    const uint32_t bits = static_cast<uint32_t>(blob[offset]) | static_cast<uint32_t>(blob[offset + 1]) << 8 |
-                          static_cast<uint32_t>(blob[offset + 2]) << 16 |
-                          static_cast<uint32_t>(blob[offset + 3]) << 24;
-    return std::bit_cast<float>(bits);
-}
-
-void putBlobFloat(uint8_t* blob, int offset, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) blob[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-int stateRead(IBStream* stream, uint8_t** data, int64_t* length) {
-    *data = nullptr;
-    *length = 0;
-    int64 size = 0;
-    if (stream->lpVtbl->seek(stream, 0, kIBSeekEnd, nullptr) != kResultOk) return -1;
-    if (stream->lpVtbl->tell(stream, &size) != kResultOk) return -1;
-    if (stream->lpVtbl->seek(stream, 0, kIBSeekSet, nullptr) != kResultOk) return -1;
-    if (size <= 0) return 0;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
-    if (buffer == nullptr) return -1;
-    for (int64 done = 0; done < size;) {
-        const int64 left = size - done;
-        const int32 chunk = left < 0x7FFFFFFF ? static_cast<int32>(left) : 0x7FFFFFFF;
-        int32 got = 0;
-        stream->lpVtbl->read(stream, buffer + done, chunk, &got);
-        if (got != chunk) {
-            std::free(buffer);
-            return -1;
-        }
-        done += chunk;
-    }
-    *data = buffer;
-    *length = size;
-    return 0;
-}
-
 tresult PLUGIN_API pluginGetState(IComponent* self, IBStream* state) {
     pluginInstance* instance = pluginFrom(self);
     if (state == nullptr) return kResultFalse;
@@ -149,28 +111,14 @@ tresult PLUGIN_API pluginGetState(IComponent* self, IBStream* state) {
 tresult PLUGIN_API pluginSetState(IComponent* self, IBStream* state) {
     pluginInstance* instance = pluginFrom(self);
     if (state == nullptr) return kResultFalse;
-    uint8_t* blob = nullptr;
-    int64_t length = 0;
-    if (stateRead(state, &blob, &length) != 0) return kResultFalse;
-    if (length != kStateBlobSize || differs(blobFloat(blob, 0), blobFloat(blob, 0)) ||
-        differs(blobFloat(blob, 4), blobFloat(blob, 4))) {
-        std::free(blob);
-        return kResultFalse;
-    }
-    // The blob's slot i is the parameter whose index is row i's index.
-    float restored[2];
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        const std::size_t k = parameterInfoToDataIndex[parameterInData[slot].index];
-        restored[k] = static_cast<float>(
-            adjustPlainValue(parameterInData[k], static_cast<double>(blobFloat(blob, static_cast<int>(4 * slot)))));
-    }
+    double restored[2];
+    if (!stateReadValues(state, BlobLength::exact, restored)) return kResultFalse;
     lock(instance->syncLock);
     instance->synced = 0;
-    instance->syncValues[0] = restored[0];
-    instance->syncValues[1] = restored[1];
+    instance->syncValues[0] = static_cast<float>(restored[0]);
+    instance->syncValues[1] = static_cast<float>(restored[1]);
     instance->stateChanged = 1;
     unlock(instance->syncLock);
-    std::free(blob);
     return kResultOk;
 }
 

@@ -16,6 +16,13 @@ inline constexpr int64_t kStateBlobSize = 8;
 // free, or null for an empty stream. On failure (-1) nothing is left to free.
 int stateRead(vst::IBStream* stream, uint8_t** data, int64_t* length);
 
+enum class BlobLength { exact, atLeast };
+
+// The blob's two plain values by parameter row, after the plain value
+// adjustment (snapped and clamped into range). False, with `values` untouched,
+// for a missing or unreadable stream, a length that `accept` refuses, or a NaN.
+bool stateReadValues(vst::IBStream* stream, BlobLength accept, double values[2]);
+
 // The float32 at a byte offset of a blob, read little-endian.
 float blobFloat(const uint8_t* blob, int offset);
 void putBlobFloat(uint8_t* blob, int offset, float value);

@@ -400,10 +400,6 @@ template <typename Record, std::size_t Slot, typename Interface>
 inline Record* recordOf(Interface* iface) {
     return reinterpret_cast<Record*>(reinterpret_cast<char*>(iface) - Slot * sizeof(void*));
 }
-template <typename Interface, std::size_t Slot, typename Record>
-inline Interface* interfaceOf(Record* record) {
-    return reinterpret_cast<Interface*>(reinterpret_cast<char*>(record) + Slot * sizeof(void*));
-}
 
 // ---- Layout checks ----------------------------------------------------------
 
