@@ -1,7 +1,8 @@
 // Everything that differs between the Windows, Linux and macOS builds of the
 // module, in one place: the calling convention of interface methods, the byte
-// order of 16-byte identifiers, the numeric result codes, the export marker and
-// the call that gives up the thread's time slice while spinning on a lock.
+// order of 16-byte identifiers, the numeric result codes, the export marker,
+// the atomic exchange behind the state lock and the call that gives up the
+// thread's time slice while spinning on it.
 // The module entry points themselves live in module.cpp.
 #pragma once
 
@@ -19,6 +20,10 @@
 
 #if !defined(__x86_64__) && !defined(_M_X64)
 #error "lanterfell_trem is built for x86-64 only"
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
 #endif
 
 #if LT_WINDOWS
@@ -52,6 +57,18 @@ inline constexpr int32_t kInvalidArgumentValue = 2;
 inline constexpr int32_t kNotImplementedValue = 3;
 inline constexpr int32_t kOutOfMemoryValue = 6;
 #endif
+
+// Sequentially consistent exchange of a one-byte flag; returns the old value.
+// Not std::atomic_ref: the C++ library of the macOS compilers (libc++ before
+// LLVM 19) does not have it.
+inline uint8_t exchangeFlag(uint8_t& flag, uint8_t value) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return static_cast<uint8_t>(
+        _InterlockedExchange8(reinterpret_cast<volatile char*>(&flag), static_cast<char>(value)));
+#else
+    return __atomic_exchange_n(&flag, value, __ATOMIC_SEQ_CST);
+#endif
+}
 
 // Gives up the rest of the thread's time slice (the state functions' spin).
 void yieldThread();
