@@ -35,6 +35,7 @@ const char* usageText =
     "  --plot OUT.png      draw input and output envelopes and the applied gain\n"
     "  --state-in FILE     restore a state saved by --state-out before rendering\n"
     "  --state-out FILE    save the plug-in state after rendering\n"
+    "  --automation-log F  write each parameter value handed to the plug-in: sample, id, normalized\n"
     "  --quiet             no progress line\n";
 
 struct Failure
@@ -199,7 +200,7 @@ int runInfo (const std::string& bundlePath)
 
 struct RenderOptions
 {
-    std::string bundle, in, out, plot, stateIn, stateOut;
+    std::string bundle, in, out, plot, stateIn, stateOut, automationLog;
     std::optional<double> sampleRate;
     int block = 512;
     bool tone = false, quiet = false;
@@ -245,6 +246,8 @@ RenderOptions parseRenderArgs (const std::vector<std::string>& args)
             o.stateIn = value();
         else if (a == "--state-out")
             o.stateOut = value();
+        else if (a == "--automation-log")
+            o.automationLog = value();
         else if (a == "--tone")
             o.tone = true;
         else if (a == "--quiet")
@@ -453,12 +456,23 @@ int runRender (const RenderOptions& o)
     if (! o.stateIn.empty())
         proc.setStateInformation (stateIn.getData(), (int) stateIn.getSize());
 
+    std::string automation;
+    auto logValue = [&] (juce::int64 pos, juce::AudioProcessorParameter* prm, float norm)
+    {
+        if (o.automationLog.empty())
+            return;
+        char line[96];
+        std::snprintf (line, sizeof line, "%lld %u %.9g\n", (long long) pos, vstId (prm), (double) norm);
+        automation += line;
+    };
+
     juce::StringArray settingsText;
     for (const auto& [name, text] : o.sets)
     {
         auto* prm = findParameter (proc, name);
         const float norm = normalizedFor (p, prm, text);
         prm->setValue (norm);
+        logValue (0, prm, norm);
         settingsText.add (prm->getName (64) + " " + prm->getText (norm, 64) + " " + prm->getLabel());
     }
     struct ActiveRamp
@@ -555,7 +569,9 @@ int runRender (const RenderOptions& o)
         {
             const double t = total > 1 ? (double) pos / (double) (total - 1) : 0.0;
             const double v = r.from + (r.to - r.from) * t;
-            r.prm->setValue (r.prm->getValueForText (juce::String (numberText (v))));
+            const float norm = r.prm->getValueForText (juce::String (numberText (v)));
+            r.prm->setValue (norm);
+            logValue (pos, r.prm, norm);
         }
 
         std::copy (inBlock.begin(), inBlock.begin() + n, ioBlock.begin());
@@ -593,6 +609,9 @@ int runRender (const RenderOptions& o)
             fail ("the plug-in returned no state");
         writeFileAtomically (o.stateOut, state);
     }
+
+    if (! o.automationLog.empty())
+        writeFileAtomically (o.automationLog, juce::MemoryBlock (automation.data(), automation.size()));
 
     writer.reset(); // flushes and closes the file, writing the final header
     if (! tmpOut.moveFileTo (outFile))
