@@ -34,6 +34,23 @@ EntryState probe(const host::LoadedModule& module) {
     return state;
 }
 
+// A further entry and exit. Windows has no entry functions: the loader's
+// process attach is the first entry, and DllMain, which the module exports, is
+// called for further attaches and detaches; its detach always answers TRUE.
+#if defined(_WIN32)
+bool callDllMain(const host::LoadedModule& module, DWORD reason) {
+    auto* dllMain = module.function<BOOL WINAPI(HINSTANCE, DWORD, LPVOID)>("DllMain");
+    return dllMain != nullptr && dllMain(nullptr, reason, nullptr) != FALSE;
+}
+bool enter(const host::LoadedModule& module) { return callDllMain(module, DLL_PROCESS_ATTACH); }
+bool leave(const host::LoadedModule& module) { return callDllMain(module, DLL_PROCESS_DETACH); }
+constexpr bool kLastExitAnswer = true;
+#else
+bool enter(const host::LoadedModule& module) { return module.callEntry(); }
+bool leave(const host::LoadedModule& module) { return module.callExit(); }
+constexpr bool kLastExitAnswer = false;
+#endif
+
 const fs::path probeBundle = fs::canonical(LT_PROBE_BUNDLE);
 const fs::path probeLibrary = fs::canonical(LT_PROBE_FILE);
 
@@ -45,19 +62,19 @@ TEST(ModuleEntry, CountsEntriesAndKeepsPathsUntilTheLastExit) {
     EXPECT_EQ(once.bindir, probeLibrary.parent_path().string());
     EXPECT_EQ(once.datadir, (probeBundle / "Contents" / "Resources").string());
 
-    ASSERT_TRUE(module.callEntry());
+    ASSERT_TRUE(enter(module));
     EXPECT_EQ(probe(module).refs, 2);
-    EXPECT_TRUE(module.callExit()) << "an exit that leaves an entry standing answers true";
+    EXPECT_TRUE(leave(module)) << "an exit that leaves an entry standing answers true";
     EntryState left = probe(module);
     EXPECT_EQ(left.refs, 1);
     EXPECT_EQ(left.bindir, once.bindir);
 
-    EXPECT_FALSE(module.callExit()) << "the exit that ends the last entry answers false";
+    EXPECT_EQ(leave(module), kLastExitAnswer) << "the exit that ends the last entry";
     EntryState none = probe(module);
     EXPECT_EQ(none.refs, 0);
     EXPECT_FALSE(none.havePaths);
 
-    ASSERT_TRUE(module.callEntry()) << "a new entry after the count returned to zero";
+    ASSERT_TRUE(enter(module)) << "a new entry after the count returned to zero";
     EntryState again = probe(module);
     EXPECT_EQ(again.refs, 1);
     EXPECT_EQ(again.bindir, once.bindir);
@@ -88,9 +105,9 @@ TEST(ModuleEntry, FactoryIsTheSameObjectWithOrWithoutAnEntry) {
     ASSERT_TRUE(module.loaded());
     vst::IPluginFactory* during = module.factory();
     ASSERT_NE(during, nullptr);
-    module.callExit();
+    leave(module);
     EXPECT_EQ(module.factory(), during);
-    module.callEntry();
+    enter(module);
     EXPECT_EQ(module.factory(), during);
 }
 
