@@ -277,6 +277,8 @@ struct RateAndBlock
     int block;
 };
 
+void PrintTo (const RateAndBlock& p, std::ostream* os) { *os << p.sr << " Hz, block " << p.block; }
+
 class HostRender : public ::testing::TestWithParam<RateAndBlock>
 {
 };
