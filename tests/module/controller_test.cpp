@@ -1,0 +1,693 @@
+// The edit controller through the loaded bundle, as a host drives it: value
+// text both ways (published texts, parsed values, reading rules, round trips,
+// the short texts for values the digits cannot show, the buffer bound), the
+// value conversions and setParamNormalized, initialize and terminate, ids and
+// indexes it never published, following the processor's state blob, the
+// parameter records, the component handler's references, and the fixed
+// answers (no own state, no view, no MIDI mapping). Ends with the host's round
+// trip from the processor's getState into the controller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/memory_stream.h"
+#include "host/plugin_host.h"
+#include "params/parameters.h"
+
+namespace {
+
+using namespace vst;
+using host::Controller;
+using host::kAmountId;
+using host::kRateId;
+using host::MemoryStream;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+constexpr float kNaNF = std::numeric_limits<float>::quiet_NaN();
+
+// Ids that name neither parameter: zero, all ones, neighbours of the real
+// ids and the real ids byte-swapped.
+constexpr ParamID kUnknownIds[] = {0u, 0xFFFFFFFFu, kRateId + 1, kAmountId - 1, 0xE0F14068u, 0x9800F538u};
+
+uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+
+const ParameterInData& rowOf(ParamID id) { return id == kRateId ? parameterInData[0] : parameterInData[1]; }
+const char* nameOf(ParamID id) { return id == kRateId ? "Rate" : id == kAmountId ? "Amount" : "unknown"; }
+
+// The normalized value getParamNormalized must give for a stored plain value.
+double normalizedOf(ParamID id, double plain) { return plainToNormalized(rowOf(id), plain); }
+
+std::string ascii(const TChar* text, std::size_t limit = 128) {
+    std::string s;
+    for (std::size_t i = 0; i < limit && text[i] != 0; ++i)
+        s += (text[i] >= 0x20 && text[i] < 0x7F) ? static_cast<char>(text[i]) : '?';
+    return s;
+}
+
+constexpr std::size_t kCanaryUnits = 64;
+constexpr TChar kCanary = 0xBEEF;
+
+struct TextResult {
+    tresult result;
+    std::string text;
+};
+
+// getParamStringByValue into a String128 followed by canary units. Fails the
+// test when the text has no terminator within 128 units or when any unit after
+// the terminator was written.
+TextResult textOf(IEditController* c, ParamID id, double normalized) {
+    TChar buffer[128 + kCanaryUnits];
+    std::fill(std::begin(buffer), std::end(buffer), kCanary);
+    const tresult result = c->lpVtbl->getParamStringByValue(c, id, normalized, buffer);
+    std::size_t end = 0;
+    while (end < 128 && buffer[end] != 0) ++end;
+    EXPECT_LT(end, 128u) << "no terminator within 128 units";
+    for (std::size_t i = end + 1; i < std::size(buffer); ++i) {
+        if (buffer[i] != kCanary) {
+            ADD_FAILURE() << "unit " << i << " written after the terminator";
+            break;
+        }
+    }
+    return {result, ascii(buffer, end)};
+}
+
+struct ParseResult {
+    tresult result;
+    double normalized;
+};
+
+ParseResult parse(IEditController* c, ParamID id, std::u16string text) {
+    ParseResult r{kResultOk, 12345.0};  // must be overwritten
+    r.result = c->lpVtbl->getParamValueByString(c, id, text.data(), &r.normalized);
+    return r;
+}
+
+double normalizedNow(IEditController* c, ParamID id) { return c->lpVtbl->getParamNormalized(c, id); }
+
+tresult setComponentState(IEditController* c, std::vector<uint8_t> bytes) {
+    MemoryStream stream(std::move(bytes));
+    return c->lpVtbl->setComponentState(c, stream.stream());
+}
+
+// Both values read back, compared as bit patterns with the normalized values
+// of the plain values the controller should hold.
+void expectStored(IEditController* c, double ratePlain, double amountPlain) {
+    EXPECT_EQ(bits(normalizedNow(c, kRateId)), bits(normalizedOf(kRateId, ratePlain)))
+        << "Rate: " << normalizedNow(c, kRateId) << ", expected plain " << ratePlain;
+    EXPECT_EQ(bits(normalizedNow(c, kAmountId)), bits(normalizedOf(kAmountId, amountPlain)))
+        << "Amount: " << normalizedNow(c, kAmountId) << ", expected plain " << amountPlain;
+}
+
+// ---- Value text ----------------------------------------------------------------
+
+TEST(ControllerValueText, PublishedTextsOfBothParameters) {
+    Controller c;
+    ASSERT_NE(c.edit, nullptr);
+    ASSERT_EQ(c.initialize(), kResultOk);
+    struct Case {
+        ParamID id;
+        double normalized;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kRateId, 0.0, "0.00"},
+        {kRateId, 0.5, "0.44"},
+        {kRateId, 0.6058715015092473, "1.00"},
+        {kRateId, 1.0, "19.99"},
+        {kAmountId, 0.0, "0.00"},
+        {kAmountId, 0.003, "0.29"},
+        {kAmountId, 0.005, "0.50"},
+        {kAmountId, 0.126, "12.59"},
+        {kAmountId, 0.5, "50.00"},
+        {kAmountId, 1.0, "100.00"},
+        {kAmountId, -0.015, "-1.50"},
+        {kAmountId, 1.5, "150.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " " + k.text);
+        const TextResult r = textOf(c.edit, k.id, k.normalized);
+        EXPECT_EQ(r.result, kResultOk);
+        EXPECT_EQ(r.text, k.text);
+    }
+}
+
+// Values whose digits cannot be shown get a short text, never a hang and never
+// a write past the host's 128 units.
+TEST(ControllerValueText, ValuesTheDigitsCannotShowGetShortTexts) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    struct Case {
+        ParamID id;
+        double normalized;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kAmountId, kNaN, "nan"},
+        {kAmountId, -kNaN, "nan"},
+        {kAmountId, kInf, "inf"},
+        {kAmountId, -kInf, "-inf"},
+        {kAmountId, 1e300, "inf"},    // far more digits than fit
+        {kAmountId, -1e300, "-inf"},
+        {kAmountId, 1e307, "inf"},    // the plain value overflows to infinity
+        {kRateId, kNaN, "nan"},
+        {kRateId, kInf, "inf"},
+        {kRateId, 40.0, "inf"},       // about 1e130 Hz: 131 digits
+        {kRateId, 1e6, "inf"},        // exp overflows
+        {kRateId, -kInf, "0.00"},     // exp(-inf) is 0
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " " + std::to_string(k.normalized));
+        const TextResult r = textOf(c.edit, k.id, k.normalized);
+        EXPECT_EQ(r.result, kResultOk);
+        EXPECT_EQ(r.text, k.text);
+    }
+
+    // The longest texts that still fit: 124 digits, or a sign and 123 digits,
+    // with ".", two decimals and the terminator fill the 128 units exactly.
+    for (double normalized : {9e121, -9e120}) {
+        SCOPED_TRACE(normalized);
+        const TextResult r = textOf(c.edit, kAmountId, normalized);
+        EXPECT_EQ(r.result, kResultOk);
+        EXPECT_EQ(r.text.size(), 127u) << r.text;
+        EXPECT_EQ(r.text[r.text.size() - 3], '.') << r.text;
+        EXPECT_EQ(r.text.front() == '-', normalized < 0) << r.text;
+    }
+}
+
+TEST(ControllerValueText, ParsedValues) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    struct Case {
+        ParamID id;
+        std::u16string text;
+        double normalized;
+    };
+    const Case cases[] = {
+        {kAmountId, u"50", 0.5},
+        {kAmountId, u"50.00", 0.5},
+        {kAmountId, u"12.34", 0.1234},
+        {kAmountId, u"150", 1.5},
+        {kAmountId, u"-5", -0.05},
+        {kAmountId, u"abc", 0.0},
+        {kAmountId, u"", 0.0},
+        {kRateId, u"1", 0.6058715015092473},
+        {kRateId, u"1.00", 0.6058715015092473},
+        {kRateId, u"1 Hz", 0.6058715015092473},
+        {kRateId, u"20", 1.0},
+        {kRateId, u"0", -kInf},
+        {kRateId, u"", -kInf},  // no number reads as a plain zero
+        // The reading rules: read up to the first unit that does not fit.
+        {kAmountId, u"12.5%", 0.125},
+        {kAmountId, u"1e3", 0.01},
+        {kAmountId, u"1.2.3", 0.012},
+        {kAmountId, u"5.", 0.05},
+        {kAmountId, u".5", 0.005},
+        {kAmountId, u"007", 0.07},
+        {kAmountId, u" 5", 0.0},
+        {kAmountId, u"+5", 0.0},
+        {kAmountId, u"-0.5", -0.005},
+        {kAmountId, u"-", -0.0},  // a lone minus sign is negative zero
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " \"" + ascii(k.text.c_str()) + "\"");
+        const ParseResult r = parse(c.edit, k.id, k.text);
+        EXPECT_EQ(r.result, kResultOk);
+        EXPECT_EQ(bits(r.normalized), bits(k.normalized)) << r.normalized;
+    }
+    // A negative number for the logarithmic Rate is NaN, still answered kResultOk.
+    const ParseResult negative = parse(c.edit, kRateId, u"-1");
+    EXPECT_EQ(negative.result, kResultOk);
+    EXPECT_TRUE(std::isnan(negative.normalized)) << negative.normalized;
+}
+
+// Normalized value to text and back, as the host does when a value is edited.
+TEST(ControllerValueText, RoundTripsThroughTheText) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    struct Case {
+        ParamID id;
+        double normalized;
+        const char* text;
+        double back;
+    };
+    const Case cases[] = {
+        {kAmountId, 0.5, "50.00", 0.5},
+        {kAmountId, 0.126, "12.59", 0.1259},  // truncated digits do not come back
+        {kRateId, 0.6058715015092473, "1.00", 0.6058715015092473},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        String128 text;
+        ASSERT_EQ(c.edit->lpVtbl->getParamStringByValue(c.edit, k.id, k.normalized, text), kResultOk);
+        EXPECT_EQ(ascii(text), k.text);
+        ParamValue back = kNaN;
+        EXPECT_EQ(c.edit->lpVtbl->getParamValueByString(c.edit, k.id, text, &back), kResultOk);
+        EXPECT_EQ(bits(back), bits(k.back)) << back;
+    }
+}
+
+// The text operations read no controller field: they give the same answers
+// before initialize and whatever the stored values are.
+TEST(ControllerValueText, IndependentOfTheStoredValues) {
+    Controller c;
+    EXPECT_EQ(textOf(c.edit, kAmountId, 0.126).text, "12.59");
+    EXPECT_EQ(bits(parse(c.edit, kRateId, u"20").normalized), bits(1.0));
+    ASSERT_EQ(c.initialize(), kResultOk);
+    ASSERT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, kAmountId, 0.9), kResultOk);
+    EXPECT_EQ(textOf(c.edit, kAmountId, 0.126).text, "12.59");
+    EXPECT_EQ(bits(parse(c.edit, kAmountId, u"25").normalized), bits(0.25));
+    EXPECT_EQ(bits(normalizedNow(c.edit, kAmountId)), bits(0.9)) << "parsing does not store";
+}
+
+// ---- Conversions and stored values ---------------------------------------------
+
+TEST(ControllerValues, ConversionsNeitherClampNorStore) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    struct Case {
+        ParamID id;
+        double normalized, plain;
+    };
+    const Case toPlain[] = {
+        {kRateId, 0.0, 0.01},
+        {kRateId, 0.5, 0.44721359549995787},
+        {kRateId, 0.6058715015092473, 1.0000000000000004},
+        {kRateId, 1.0, 19.999999999999996},
+        {kAmountId, 0.5, 50.0},
+        {kAmountId, 2.0, 200.0},
+        {kAmountId, -0.1, -10.0},
+    };
+    for (const Case& k : toPlain) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " normalized " + std::to_string(k.normalized));
+        const double plain = c.edit->lpVtbl->normalizedParamToPlain(c.edit, k.id, k.normalized);
+        EXPECT_EQ(bits(plain), bits(k.plain)) << plain;
+    }
+    const Case toNormalized[] = {
+        {kRateId, 0.6058715015092473, 1.0},
+        {kRateId, 1.0, 20.0},
+        {kRateId, -kInf, 0.0},
+        {kAmountId, 0.1234, 12.34},
+        {kAmountId, 1.5, 150.0},
+    };
+    for (const Case& k : toNormalized) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " plain " + std::to_string(k.plain));
+        const double n = c.edit->lpVtbl->plainParamToNormalized(c.edit, k.id, k.plain);
+        EXPECT_EQ(bits(n), bits(k.normalized)) << n;
+    }
+    expectStored(c.edit, 1.0, 0.0);
+}
+
+TEST(ControllerValues, SetParamNormalizedStoresTheAdjustedPlainValue) {
+    struct Case {
+        ParamID id;
+        double normalized;
+        double stored;  // plain
+    };
+    // Rate at 1.0 stores 19.999999999999996 and Rate at 2.0 the clamped 20.0;
+    // both read back as normalized 1.0 exactly.
+    const Case cases[] = {
+        {kAmountId, 0.5, 50.0},
+        {kAmountId, 0.1234, 12.34},
+        {kAmountId, 1.5, 100.0},
+        {kAmountId, -0.1, 0.0},
+        {kAmountId, -kInf, 0.0},
+        {kRateId, 1.0, 19.999999999999996},
+        {kRateId, 2.0, 20.0},
+        {kRateId, 0.5, 0.44721359549995787},
+        {kRateId, -1.0, 0.01},
+        {kRateId, kInf, 20.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " " + std::to_string(k.normalized));
+        Controller c;
+        ASSERT_EQ(c.initialize(), kResultOk);
+        EXPECT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, k.id, k.normalized), kResultOk);
+        expectStored(c.edit, k.id == kRateId ? k.stored : 1.0, k.id == kAmountId ? k.stored : 0.0);
+    }
+}
+
+TEST(ControllerValues, IdsNeverPublished) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    ASSERT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, kAmountId, 0.25), kResultOk);
+    IEditController* e = c.edit;
+    for (ParamID id : kUnknownIds) {
+        SCOPED_TRACE(id);
+        TChar text[8];
+        std::fill(std::begin(text), std::end(text), kCanary);
+        EXPECT_EQ(e->lpVtbl->getParamStringByValue(e, id, 0.5, text), kResultFalse);
+        EXPECT_TRUE(std::all_of(std::begin(text), std::end(text), [](TChar u) { return u == kCanary; }))
+            << "text written";
+
+        ParamValue normalized = 12345.0;
+        TChar typed[] = u"50";
+        EXPECT_EQ(e->lpVtbl->getParamValueByString(e, id, typed, &normalized), kResultFalse);
+        EXPECT_EQ(normalized, 12345.0) << "value written";
+
+        EXPECT_EQ(e->lpVtbl->setParamNormalized(e, id, 0.75), kResultFalse);
+
+        // The value-only operations cannot refuse; they answer 0.
+        EXPECT_EQ(bits(e->lpVtbl->normalizedParamToPlain(e, id, 0.5)), bits(0.0));
+        EXPECT_EQ(bits(e->lpVtbl->plainParamToNormalized(e, id, 50.0)), bits(0.0));
+        EXPECT_EQ(bits(e->lpVtbl->getParamNormalized(e, id)), bits(0.0));
+    }
+    expectStored(e, 1.0, 25.0);
+}
+
+// ---- Lifecycle -----------------------------------------------------------------
+
+TEST(ControllerLifecycle, InitializeOnceUntilTerminate) {
+    Controller c;
+    IEditController* e = c.edit;
+    // Before any initialize the controller already answers with the defaults.
+    EXPECT_EQ(bits(normalizedNow(e, kRateId)), bits(0.6058715015092473));
+    EXPECT_EQ(bits(normalizedNow(e, kAmountId)), bits(0.0));
+
+    ASSERT_EQ(c.initialize(), kResultOk);
+    EXPECT_EQ(c.context.refs, 0) << "the context is kept without a reference";
+    EXPECT_EQ(bits(normalizedNow(e, kRateId)), bits(0.6058715015092473));
+    EXPECT_EQ(bits(normalizedNow(e, kAmountId)), bits(0.0));
+
+    ASSERT_EQ(setComponentState(e, host::stateBlob(5.0f, 40.0f)), kResultOk);
+    EXPECT_EQ(c.initialize(), kResultFalse);
+    expectStored(e, 5.0, 40.0);  // a refused initialize resets nothing
+
+    EXPECT_EQ(e->lpVtbl->terminate(e), kResultOk);
+    expectStored(e, 5.0, 40.0);  // terminate keeps the values
+    EXPECT_EQ(e->lpVtbl->terminate(e), kResultOk);
+
+    EXPECT_EQ(c.initialize(), kResultOk);
+    expectStored(e, 1.0, 0.0);
+    EXPECT_EQ(c.initialize(), kResultFalse);
+    EXPECT_EQ(c.context.refs, 0);
+}
+
+// ---- Component state -----------------------------------------------------------
+
+TEST(ControllerComponentState, AcceptedBlobsAreSnappedAndClamped) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        double rate, amount;  // plain values stored
+        void (*tamper)(MemoryStream&) = nullptr;
+    };
+    std::vector<uint8_t> twelve = host::stateBlob(3.0f, 30.0f);
+    for (uint8_t b : host::stateBlob(kNaNF, 0.0f)) {
+        if (twelve.size() < 12) twelve.push_back(b);  // a NaN after the blob is never looked at
+    }
+    const Case cases[] = {
+        {"in range", host::stateBlob(2.0f, 25.0f), 2.0, 25.0},
+        {"above and below", host::stateBlob(50.0f, -5.0f), 20.0, 0.0},
+        {"+inf rate", host::stateBlob(kInfF, 50.0f), 20.0, 50.0},
+        {"-inf rate", host::stateBlob(-kInfF, 50.0f), 0.01, 50.0},
+        {"-inf rate, +inf amount", host::stateBlob(-kInfF, kInfF), 0.01, 100.0},
+        {"tiny rate, large amount", host::stateBlob(0.001f, 250.0f), 0.01, 100.0},
+        {"float precision", host::stateBlob(0.1f, 33.3f), static_cast<double>(0.1f), static_cast<double>(33.3f)},
+        {"12 bytes", twelve, 3.0, 30.0},
+        {"stream handed over at byte 4", host::stateBlob(4.0f, 44.0f), 4.0, 44.0,
+         [](MemoryStream& s) { s.position = 4; }},
+        {"read reports failure but delivers every byte", host::stateBlob(6.0f, 66.0f), 6.0, 66.0,
+         [](MemoryStream& s) { s.failRead = true; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Controller c;
+        ASSERT_EQ(c.initialize(), kResultOk);
+        MemoryStream stream(k.bytes);
+        if (k.tamper != nullptr) k.tamper(stream);
+        EXPECT_EQ(c.edit->lpVtbl->setComponentState(c.edit, stream.stream()), kResultOk);
+        expectStored(c.edit, k.rate, k.amount);
+    }
+}
+
+TEST(ControllerComponentState, RefusedStreamsChangeNothing) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        void (*tamper)(MemoryStream&) = nullptr;
+    };
+    const std::vector<uint8_t> good = host::stateBlob(3.0f, 30.0f);
+    const Case cases[] = {
+        {"empty", {}},
+        {"4 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 4)},
+        {"7 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 7)},
+        {"NaN rate", host::stateBlob(kNaNF, 30.0f)},
+        {"NaN amount", host::stateBlob(3.0f, kNaNF)},  // the valid rate is not taken either
+        {"NaN in both", host::stateBlob(kNaNF, kNaNF)},
+        {"seek fails", good, [](MemoryStream& s) { s.failSeek = true; }},
+        {"tell fails", good, [](MemoryStream& s) { s.failTell = true; }},
+        {"short read", good, [](MemoryStream& s) { s.readLimit = 4; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Controller c;
+        ASSERT_EQ(c.initialize(), kResultOk);
+        ASSERT_EQ(setComponentState(c.edit, host::stateBlob(7.0f, 70.0f)), kResultOk);
+        MemoryStream stream(k.bytes);
+        if (k.tamper != nullptr) k.tamper(stream);
+        EXPECT_EQ(c.edit->lpVtbl->setComponentState(c.edit, stream.stream()), kResultFalse);
+        expectStored(c.edit, 7.0, 70.0);
+    }
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    ASSERT_EQ(setComponentState(c.edit, host::stateBlob(7.0f, 70.0f)), kResultOk);
+    EXPECT_EQ(c.edit->lpVtbl->setComponentState(c.edit, nullptr), kResultFalse);
+    expectStored(c.edit, 7.0, 70.0);
+}
+
+// ---- Fixed answers -------------------------------------------------------------
+
+TEST(ControllerFixedAnswers, NoStateOfItsOwn) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    const std::vector<uint8_t> blob = host::stateBlob(2.0f, 25.0f);
+    MemoryStream stream(blob, 3);
+    EXPECT_EQ(c.edit->lpVtbl->setState(c.edit, stream.stream()), kNotImplemented);
+    EXPECT_EQ(c.edit->lpVtbl->getState(c.edit, stream.stream()), kNotImplemented);
+    EXPECT_EQ(stream.calls, 0) << "the stream is not touched";
+    EXPECT_EQ(stream.bytes, blob);
+    EXPECT_EQ(stream.position, 3);
+    EXPECT_EQ(c.edit->lpVtbl->setState(c.edit, nullptr), kNotImplemented);
+    EXPECT_EQ(c.edit->lpVtbl->getState(c.edit, nullptr), kNotImplemented);
+    expectStored(c.edit, 1.0, 0.0);
+}
+
+TEST(ControllerFixedAnswers, NoViewWhateverTheName) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    for (const char* name : {"editor", "", "Editor", "anything", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(name != nullptr ? name : "(null)");
+        EXPECT_EQ(c.edit->lpVtbl->createView(c.edit, name), nullptr);
+    }
+}
+
+TEST(ControllerFixedAnswers, NoMidiControllerIsAssigned) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    auto* midi = host::queryAs<IMidiMapping>(c.edit, Steinberg_Vst_IMidiMapping_iid);
+    ASSERT_NE(midi, nullptr);
+    struct Case {
+        int32 bus;
+        int16 channel;
+        CtrlNumber controller;
+    };
+    for (const Case& k : {Case{0, 0, 0}, Case{0, 0, 1}, Case{0, 15, 7}, Case{0, 0, 127}, Case{0, 0, 128},
+                          Case{1, 3, 64}, Case{-1, -1, -1}, Case{INT32_MAX, 16, 32767}}) {
+        SCOPED_TRACE(testing::Message() << k.bus << "/" << k.channel << "/" << k.controller);
+        ParamID id = 0xA5A5A5A5u;
+        EXPECT_EQ(midi->lpVtbl->getMidiControllerAssignment(midi, k.bus, k.channel, k.controller, &id),
+                  kInvalidArgument);
+        EXPECT_EQ(id, 0xA5A5A5A5u) << "id written";
+    }
+    midi->lpVtbl->release(midi);
+}
+
+// ---- Parameter list ------------------------------------------------------------
+
+TEST(ControllerParameterList, TwoFullRecords) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    EXPECT_EQ(c.edit->lpVtbl->getParameterCount(c.edit), 2);
+    struct Case {
+        ParamID id;
+        std::u16string title, shortTitle, units;
+        double defaultNormalized;
+    };
+    const Case cases[] = {
+        {kRateId, u"Rate", u"Rate", u"Hz", 0.6058715015092473},
+        {kAmountId, u"Amount", u"Amount", u"%", 0.0},
+    };
+    // Zero-terminated and zero-filled to the end of the field.
+    auto expectField = [](const String128& field, const std::u16string& text, const char* what) {
+        for (std::size_t i = 0; i < 128; ++i) {
+            const TChar expected = i < text.size() ? text[i] : 0;
+            if (field[i] != expected) {
+                ADD_FAILURE() << what << " differs at unit " << i << ": " << ascii(field);
+                return;
+            }
+        }
+    };
+    for (int32 index = 0; index < 2; ++index) {
+        const Case& k = cases[index];
+        SCOPED_TRACE(nameOf(k.id));
+        ParameterInfo info;
+        std::memset(&info, 0xA5, sizeof info);
+        ASSERT_EQ(c.edit->lpVtbl->getParameterInfo(c.edit, index, &info), kResultOk);
+        EXPECT_EQ(info.id, k.id);
+        expectField(info.title, k.title, "title");
+        expectField(info.shortTitle, k.shortTitle, "shortTitle");
+        expectField(info.units, k.units, "units");
+        EXPECT_EQ(info.stepCount, 0);
+        EXPECT_EQ(bits(info.defaultNormalizedValue), bits(k.defaultNormalized));
+        EXPECT_EQ(info.unitId, kRootUnitId);
+        EXPECT_EQ(info.flags, kCanAutomate);
+    }
+}
+
+TEST(ControllerParameterList, IndexesOutsideTheListWriteNothing) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    for (int32 index : {-1, 2, 3, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(index);
+        ParameterInfo info, untouched;
+        std::memset(&info, 0x5A, sizeof info);
+        std::memcpy(&untouched, &info, sizeof info);
+        EXPECT_EQ(c.edit->lpVtbl->getParameterInfo(c.edit, index, &info), kResultFalse);
+        EXPECT_EQ(std::memcmp(&info, &untouched, sizeof info), 0) << "record written";
+    }
+}
+
+// ---- Component handler ---------------------------------------------------------
+
+// A component handler that counts addRef and release calls separately, so that
+// a release followed by an addRef of the same handler shows.
+struct RecordingHandler {
+    IComponentHandler iface{&vtbl};
+    int addRefs = 0;
+    int releases = 0;
+    int otherCalls = 0;  // the controller reports no edits through it
+
+    static RecordingHandler* from(IComponentHandler* h) { return reinterpret_cast<RecordingHandler*>(h); }
+    static tresult PLUGIN_API queryInterface(IComponentHandler* self, const char*, void** obj) {
+        ++from(self)->otherCalls;
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    static uint32 PLUGIN_API addRef(IComponentHandler* self) { return static_cast<uint32>(++from(self)->addRefs); }
+    static uint32 PLUGIN_API release(IComponentHandler* self) { return static_cast<uint32>(++from(self)->releases); }
+    static tresult PLUGIN_API edit(IComponentHandler* self, ParamID) {
+        ++from(self)->otherCalls;
+        return kResultOk;
+    }
+    static tresult PLUGIN_API performEdit(IComponentHandler* self, ParamID, ParamValue) {
+        ++from(self)->otherCalls;
+        return kResultOk;
+    }
+    static tresult PLUGIN_API restartComponent(IComponentHandler* self, int32) {
+        ++from(self)->otherCalls;
+        return kResultOk;
+    }
+    static constexpr IComponentHandlerVtbl vtbl = {queryInterface, addRef, release, edit, performEdit, edit,
+                                                   restartComponent};
+};
+
+// The controller holds one reference to the handler it was last given; it
+// gives it up only when the handler is replaced.
+TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
+    RecordingHandler first, second;
+    {
+        Controller c;
+        IEditController* e = c.edit;
+        ASSERT_EQ(c.initialize(), kResultOk);
+        struct Step {
+            RecordingHandler* handler;  // null: hand in null
+            int firstAddRefs, firstReleases, secondAddRefs, secondReleases;  // totals after the step
+        };
+        const Step steps[] = {
+            {&first, 1, 0, 0, 0},
+            {&first, 1, 0, 0, 0},  // the same handler again: no reference changes
+            {&second, 1, 1, 1, 0},
+            {nullptr, 1, 1, 1, 1},
+            {nullptr, 1, 1, 1, 1},
+            {&second, 1, 1, 2, 1},
+        };
+        int n = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(n++);
+            EXPECT_EQ(e->lpVtbl->setComponentHandler(e, s.handler != nullptr ? &s.handler->iface : nullptr), kResultOk);
+            EXPECT_EQ(first.addRefs, s.firstAddRefs);
+            EXPECT_EQ(first.releases, s.firstReleases);
+            EXPECT_EQ(second.addRefs, s.secondAddRefs);
+            EXPECT_EQ(second.releases, s.secondReleases);
+        }
+        ASSERT_EQ(setComponentState(e, host::stateBlob(2.0f, 25.0f)), kResultOk);
+        EXPECT_EQ(e->lpVtbl->setParamNormalized(e, kAmountId, 0.5), kResultOk);
+        EXPECT_EQ(e->lpVtbl->terminate(e), kResultOk);
+        EXPECT_EQ(second.releases, 1) << "terminate keeps the handler";
+    }
+    EXPECT_EQ(second.releases, 1) << "the last release does not touch the handler";
+    EXPECT_EQ(second.addRefs, 2);
+    EXPECT_EQ(first.otherCalls + second.otherCalls, 0) << "no edits are reported";
+}
+
+// ---- Following the processor ---------------------------------------------------
+
+// The host takes the processor's getState blob and hands it to the
+// controller's setComponentState; the controller then shows the processor's
+// values as normalized values and as text.
+TEST(ControllerFollowsTheProcessor, GetStateBlobIntoSetComponentState) {
+    struct Case {
+        const char* how;
+        double rateNormalized, amountNormalized;  // automated in a process block, or
+        std::vector<uint8_t> restored;            // restored with setState when not empty
+        float rate, amount;                       // what the processor saves
+        const char* rateText;
+        const char* amountText;
+    };
+    const Case cases[] = {
+        {"defaults", kNaN, kNaN, {}, 1.0f, 0.0f, "1.00", "0.00"},
+        {"automation", 0.5, 0.25, {}, static_cast<float>(0.44721359549995787), 25.0f, "0.44", "25.00"},
+        {"automation to the top", 1.0, 1.0, {}, static_cast<float>(19.999999999999996), 100.0f, "19.99", "100.00"},
+        // 3.5 Hz through the logarithmic mapping and back comes out at
+        // 3.499999999999999, and the truncated digits show it.
+        {"setState", kNaN, kNaN, host::stateBlob(3.5f, 62.5f), 3.5f, 62.5f, "3.49", "62.50"},
+        {"setState out of range", kNaN, kNaN, host::stateBlob(50.0f, -5.0f), 20.0f, 0.0f, "19.99", "0.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        host::Processor p;
+        ASSERT_TRUE(p.start(48000));
+        if (!std::isnan(k.rateNormalized)) {
+            host::ProcessBlock block(64);
+            block.params.add(kRateId, {{0, k.rateNormalized}});
+            block.params.add(kAmountId, {{0, k.amountNormalized}});
+            ASSERT_EQ(p.process(block), kResultOk);
+        }
+        if (!k.restored.empty()) {
+            MemoryStream restore(k.restored);
+            ASSERT_EQ(p.component->lpVtbl->setState(p.component, restore.stream()), kResultOk);
+        }
+        MemoryStream state;
+        ASSERT_EQ(p.component->lpVtbl->getState(p.component, state.stream()), kResultOk);
+        ASSERT_EQ(state.bytes, host::stateBlob(k.rate, k.amount));
+
+        Controller c;
+        ASSERT_EQ(c.initialize(), kResultOk);
+        // The same stream, left at its end by the write, as a host passes it on.
+        ASSERT_EQ(c.edit->lpVtbl->setComponentState(c.edit, state.stream()), kResultOk);
+        expectStored(c.edit, k.rate, k.amount);
+        EXPECT_EQ(textOf(c.edit, kRateId, normalizedNow(c.edit, kRateId)).text, k.rateText);
+        EXPECT_EQ(textOf(c.edit, kAmountId, normalizedNow(c.edit, kAmountId)).text, k.amountText);
+    }
+}
+
+}  // namespace
