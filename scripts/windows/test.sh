@@ -1,30 +1,46 @@
 #!/bin/sh
-# Cross-builds the Windows module and its tests with MinGW-w64 and runs the
-# tests under wine. Usage: test.sh [build-dir] [extra cmake -D options...]
-# The exit code is ctest's (0: all passed).
+# Cross-builds the Windows module and its tests with MinGW-w64, runs the tests
+# under wine and, given a native build, compares the render scenarios of both
+# platforms byte for byte. Usage: test.sh [windows-build-dir] [native-build-dir]
+# The exit code is 0 when every test passed and the outputs are identical.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-windows}
-[ $# -gt 0 ] && shift
+native=${2:-}
+# Absolute paths: wine insists on them for its prefix.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+[ -z "$native" ] || native=$(cd "$native" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" "$@"
-cmake --build "$build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake"
+cmake --build "$build" -j "$jobs"
 
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# A wineserver started by a test would inherit ctest's output pipe and keep
-# ctest waiting: start one persistent server here, detached from our output,
-# and stop it on the way out.
+# Wine's server and its service processes outlive the program that started
+# them and keep its output pipe open, which makes ctest wait for them. Start a
+# persistent server and the services here, detached from every pipe, and stop
+# them on the way out.
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1
   "$wineserver" -w
 fi
 "$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" wineboot </dev/null >/dev/null 2>&1
 
 status=0
-(cd "$build" && ctest --output-on-failure --timeout 120 -j"$(nproc)") </dev/null || status=$?
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 </dev/null || status=1
+
+if [ -n "$native" ]; then
+  echo "== render scenarios: $native (native) against $build (wine)"
+  cmake --build "$native" --target lanterfell_scenarios -j "$jobs"
+  scenarios=$native/tests/platforms/lanterfell_scenarios
+  "$scenarios" render "$native/platforms-out" >/dev/null || status=1
+  "$scenarios" compare "$native/platforms-out" "$build/platforms-out" || status=1
+fi
 exit $status

@@ -1,0 +1,156 @@
+// The bundle's Contents/Resources/moduleinfo.json against what the built
+// module's factory reports: every field of the factory and class information,
+// read through getFactoryInfo, getClassInfo, getClassInfo2 and
+// getClassInfoUnicode, and the file's own shape as strict readers expect it
+// (known keys only, no duplicates, none missing).
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/plugin_host.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string moduleInfoPath() {
+    std::string path = std::string(LT_BUNDLE) + "/Contents/Resources/moduleinfo.json";
+#if defined(_WIN32)
+    path = host::LoadedModule::windowsPath(path);
+#endif
+    return path;
+}
+
+// Parses the file; `duplicates` collects keys that occur twice in one object,
+// which the JSON library would otherwise silently merge.
+json readModuleInfo(std::vector<std::string>& duplicates) {
+    std::ifstream file(moduleInfoPath());
+    if (!file) return json();
+    std::vector<std::set<std::string>> open;
+    json::parser_callback_t watch = [&](int, json::parse_event_t event, json& value) {
+        if (event == json::parse_event_t::object_start) open.emplace_back();
+        if (event == json::parse_event_t::object_end) open.pop_back();
+        if (event == json::parse_event_t::key && !open.back().insert(value.get<std::string>()).second)
+            duplicates.push_back(value.get<std::string>());
+        return true;
+    };
+    return json::parse(file, watch, /*allow_exceptions=*/false);
+}
+
+std::set<std::string> keysOf(const json& object) {
+    std::set<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.insert(it.key());
+    return keys;
+}
+
+std::string text16(const vst::TChar* text) {
+    std::string out;
+    for (; *text != 0; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+// The text form of an identifier, four words of eight hex digits, as its bytes
+// lie in this platform's order.
+vst::Uid uidFromText(const std::string& text) {
+    uint32_t words[4] = {};
+    for (int w = 0; w < 4; ++w) words[w] = static_cast<uint32_t>(std::stoul(text.substr(8 * w, 8), nullptr, 16));
+    return vst::makeUid(words[0], words[1], words[2], words[3]);
+}
+
+bool sameBytes(const char (&cid)[16], const vst::Uid& uid) { return std::memcmp(cid, uid.bytes, 16) == 0; }
+
+std::string joined(const json& list) {
+    std::string out;
+    for (const json& item : list) out += (out.empty() ? "" : "|") + item.get<std::string>();
+    return out;
+}
+
+class ModuleInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        info = readModuleInfo(duplicates);
+        ASSERT_TRUE(info.is_object()) << "unreadable or not JSON: " << moduleInfoPath();
+        factory = host::sharedModule().factory();
+        ASSERT_NE(factory, nullptr);
+    }
+    json info;
+    std::vector<std::string> duplicates;
+    vst::IPluginFactory* factory = nullptr;
+};
+
+TEST_F(ModuleInfo, HasExactlyTheKnownKeysOnce) {
+    EXPECT_TRUE(duplicates.empty()) << "duplicate key " << duplicates.front();
+    EXPECT_EQ(keysOf(info), (std::set<std::string>{"Name", "Version", "Factory Info", "Classes"}));
+    EXPECT_EQ(keysOf(info["Factory Info"]), (std::set<std::string>{"Vendor", "URL", "E-Mail", "Flags"}));
+    EXPECT_EQ(keysOf(info["Factory Info"]["Flags"]),
+              (std::set<std::string>{"Unicode", "Classes Discardable", "Component Non Discardable"}));
+    ASSERT_TRUE(info["Classes"].is_array());
+    for (const json& c : info["Classes"])
+        EXPECT_EQ(keysOf(c), (std::set<std::string>{"CID", "Category", "Name", "Vendor", "Version", "SDKVersion",
+                                                    "Class Flags", "Cardinality", "Sub Categories"}));
+}
+
+TEST_F(ModuleInfo, NamesTheBundleAndTheVersionOfItsClasses) {
+    EXPECT_EQ(info["Name"], LT_BUNDLE_NAME);
+    vst::PClassInfo2 first{};
+    ASSERT_EQ(factory->lpVtbl->getClassInfo2(factory, 0, &first), vst::kResultOk);
+    EXPECT_EQ(info["Version"], first.version);
+}
+
+TEST_F(ModuleInfo, FactoryInfoIsWhatTheFactoryReports) {
+    vst::PFactoryInfo f{};
+    ASSERT_EQ(factory->lpVtbl->getFactoryInfo(factory, &f), vst::kResultOk);
+    const json& fi = info["Factory Info"];
+    EXPECT_EQ(fi["Vendor"], f.vendor);
+    EXPECT_EQ(fi["URL"], f.url);
+    EXPECT_EQ(fi["E-Mail"], f.email);
+    EXPECT_EQ(fi["Flags"]["Unicode"], (f.flags & 0x10) != 0);
+    EXPECT_EQ(fi["Flags"]["Classes Discardable"], (f.flags & 0x01) != 0);
+    EXPECT_EQ(fi["Flags"]["Component Non Discardable"], (f.flags & 0x08) != 0);
+    EXPECT_EQ(f.flags & ~0x19, 0) << "a factory flag the file cannot state";
+}
+
+// SDKVersion is the 8-bit text of getClassInfo2; the UTF-16 record carries a
+// shorter text there, so that one field is not compared with it.
+TEST_F(ModuleInfo, EachClassIsWhatTheFactoryReports) {
+    const json& classes = info["Classes"];
+    ASSERT_EQ(classes.size(), static_cast<std::size_t>(factory->lpVtbl->countClasses(factory)));
+    for (vst::int32 i = 0; i < factory->lpVtbl->countClasses(factory); ++i) {
+        SCOPED_TRACE("class " + std::to_string(i));
+        const json& c = classes[static_cast<std::size_t>(i)];
+        vst::PClassInfo one{};
+        vst::PClassInfo2 two{};
+        vst::PClassInfoW wide{};
+        ASSERT_EQ(factory->lpVtbl->getClassInfo(factory, i, &one), vst::kResultOk);
+        ASSERT_EQ(factory->lpVtbl->getClassInfo2(factory, i, &two), vst::kResultOk);
+        ASSERT_EQ(factory->lpVtbl->getClassInfoUnicode(factory, i, &wide), vst::kResultOk);
+
+        const std::string cid = c["CID"];
+        ASSERT_EQ(cid.size(), 32u);
+        EXPECT_EQ(cid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << cid;
+        const vst::Uid uid = uidFromText(cid);
+        EXPECT_TRUE(sameBytes(one.cid, uid) && sameBytes(two.cid, uid) && sameBytes(wide.cid, uid)) << cid;
+
+        for (const char* category : {one.category, two.category, wide.category}) EXPECT_EQ(c["Category"], category);
+        EXPECT_EQ(c["Name"], one.name);
+        EXPECT_EQ(c["Name"], two.name);
+        EXPECT_EQ(c["Name"], text16(wide.name));
+        EXPECT_EQ(c["Vendor"], two.vendor);
+        EXPECT_EQ(c["Vendor"], text16(wide.vendor));
+        EXPECT_EQ(c["Version"], two.version);
+        EXPECT_EQ(c["Version"], text16(wide.version));
+        EXPECT_EQ(c["SDKVersion"], two.sdkVersion);
+        for (uint32_t flags : {two.classFlags, wide.classFlags}) EXPECT_EQ(c["Class Flags"], flags);
+        for (int32_t cardinality : {one.cardinality, two.cardinality, wide.cardinality})
+            EXPECT_EQ(c["Cardinality"], cardinality);
+        EXPECT_EQ(joined(c["Sub Categories"]), two.subCategories);
+        EXPECT_EQ(joined(c["Sub Categories"]), wide.subCategories);
+    }
+}
+
+}  // namespace
