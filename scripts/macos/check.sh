@@ -19,9 +19,9 @@ pass() { echo "ok: $*"; }
 
 # Nothing from the build machine's library path may reach the link.
 unset LIBRARY_PATH
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/darwin-check.cmake"
-cmake --build "$build"
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 # The stub must refuse what it does not list, or the link proves nothing.
 probe=$build/stub-probe
@@ -54,22 +54,17 @@ for file in Info.plist PkgInfo MacOS/$name Resources/moduleinfo.json; do
 done
 [ "$(cat "$bundle/Contents/PkgInfo")" = "BNDL????" ] && pass "PkgInfo BNDL????" || fail "PkgInfo: $(cat "$bundle/Contents/PkgInfo")"
 
-python3 - "$bundle/Contents/Info.plist" "$name" <<'PY' || failures=$((failures + 1))
-import plistlib, sys
-with open(sys.argv[1], "rb") as f:
-    plist = plistlib.load(f)
-name = sys.argv[2]
-want = {
-    "CFBundlePackageType": "BNDL",
-    "CFBundleExecutable": name,
-    "CFBundleIdentifier": "example.velmorin." + name,
-    "CFBundleVersion": "1.3.0.1",
-    "CFBundleShortVersionString": "1.3.0.1",
+# The value on the line after <key>name</key>, as the skeleton writes it.
+plist_value() {
+  sed -n "/<key>$1<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}" "$bundle/Contents/Info.plist"
 }
-bad = {k: plist.get(k) for k, v in want.items() if plist.get(k) != v}
-print(("FAIL: Info.plist " + repr(bad)) if bad else "ok: Info.plist " + repr(want))
-sys.exit(1 if bad else 0)
-PY
+for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifier=example.velmorin.$name \
+             CFBundleVersion=1.3.0.1 CFBundleShortVersionString=1.3.0.1; do
+  key=${entry%%=*}
+  want=${entry#*=}
+  got=$(plist_value "$key")
+  [ "$got" = "$want" ] && pass "Info.plist $key $got" || fail "Info.plist $key is '$got', not '$want'"
+done
 
 if [ -n "$reference" ]; then
   cmp -s "$reference" "$bundle/Contents/Resources/moduleinfo.json" \
