@@ -44,7 +44,7 @@ native() { configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON; }
 asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
 tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
 windows() { scripts/windows/test.sh "$root/build-windows" "$root/build"; }
-macos() { scripts/macos/check.sh "$root/build-macos"; }
+macos() { scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"; }
 fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"

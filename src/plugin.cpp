@@ -5,7 +5,6 @@
 // runs; process and state live in plugin_process.cpp and plugin_state.cpp.
 #include "plugin.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,7 +74,7 @@ tresult PLUGIN_API pluginInitialize(IComponent* self, FUnknown* context) {
     }
     instance->syncValues[0] = instance->values[0];
     instance->syncValues[1] = instance->values[1];
-    std::atomic_ref<uint8_t>(instance->syncLock).store(0, std::memory_order_seq_cst);
+    exchangeFlag(instance->syncLock, 0);
     instance->synced = 1;
     instance->stateChanged = 0;
     instance->busesActive = 0;

@@ -22,7 +22,7 @@ struct pluginInstance {
     float sampleRate;
     float values[2];      // the audio thread's plain values, by parameter row
     float syncValues[2];  // shared with getState/setState under syncLock
-    uint8_t syncLock;     // touched only through std::atomic_ref exchanges
+    uint8_t syncLock;     // touched only through exchangeFlag
     uint8_t synced;
     uint8_t stateChanged;
     float* inputChannels[1];

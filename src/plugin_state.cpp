@@ -3,7 +3,6 @@
 // while audio runs. The two sides meet only at syncLock: the audio thread tries
 // it once per pass and never waits, the state functions spin on it and do all
 // stream input/output and allocation outside it.
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +16,13 @@ namespace {
 
 using namespace vst;
 
-bool tryLock(uint8_t& lock) { return std::atomic_ref<uint8_t>(lock).exchange(1, std::memory_order_seq_cst) == 0; }
+bool tryLock(uint8_t& lock) { return exchangeFlag(lock, 1) == 0; }
 
 void lock(uint8_t& lock) {
     while (!tryLock(lock)) yieldThread();
 }
 
-void unlock(uint8_t& lock) { std::atomic_ref<uint8_t>(lock).exchange(0, std::memory_order_seq_cst); }
+void unlock(uint8_t& lock) { exchangeFlag(lock, 0); }
 
 // A NaN on either side counts as a difference, so compare as "not equal".
 bool differs(float a, float b) { return !(a == b); }
