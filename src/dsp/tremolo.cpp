@@ -1,13 +1,33 @@
 // Tremolo engine: phase generator, sine approximation, amount smoother and gain
 // stage over one mono float32 channel (see tremolo.h for lifecycle and threads).
 //
-// Every expression below is one float32 operation in the order written; the
-// build forbids contraction into FMA, and the per-sample loop must not divide
-// or call anything, so the helpers are forced inline.
+// Every result is the one that the per-sample definition gives when each
+// expression is one float32 operation in the order written; the build forbids
+// contraction into FMA, and the block code must not divide or call anything,
+// so the helpers are forced inline. tremoloProcess does not go sample by
+// sample, though: it works out per block what stays constant and runs the rest
+// several samples at a time (tremolo_block.inc), which changes no bit because
+// vector float operations round exactly like scalar ones under the same MXCSR.
 #include "dsp/tremolo.h"
+#include "dsp/tremolo_paths.h"
 
 #include <bit>
 #include <cstdint>
+
+#if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__SSE2__))
+#define LT_HAVE_SSE2 1
+#include <emmintrin.h>
+#else
+#define LT_HAVE_SSE2 0
+#endif
+// Run-time choice of AVX2 needs the GCC/Clang target attribute. Not on Windows:
+// MinGW does not align the stack for spilled 32-byte registers.
+#if LT_HAVE_SSE2 && defined(__GNUC__) && !defined(_WIN32)
+#define LT_HAVE_AVX2 1
+#include <immintrin.h>
+#else
+#define LT_HAVE_AVX2 0
+#endif
 
 #if defined(_MSC_VER)
 #define LT_ALWAYS_INLINE __forceinline
@@ -101,6 +121,264 @@ LT_ALWAYS_INLINE float smootherStepInline(float state, float target, float coef)
     return (state - target) * coef + target;
 }
 
+
+LT_ALWAYS_INLINE std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+LT_ALWAYS_INLINE float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
+
+constexpr std::uint32_t kOneBits = 0x3F800000u;
+
+// What a block needs after its block-start step, and what it leaves behind.
+struct BlockState {
+    float inc;            // the bounded increment, the same for every sample of the block
+    float lfoPhase;
+    bool phaseFast;       // inc is +0 or in [6e-8, 1) and lfoPhase in [+0, 1]
+    bool glide;           // the amount smoother moves at the block's first sample
+    float amountState;
+    float amountTarget;
+    float amountCoef;
+};
+
+// Runs of the phase that can be computed without its serial additions.
+//
+// A phase in [2^E, 2^(E+1)) is a whole multiple q of its unit in the last
+// place u. Adding inc and rounding to nearest gives q + round(inc/u) units, for
+// every q, as long as the sum stays below 2^(E+1); so inside one binade the
+// phase's bit pattern grows by the same integer `step` each sample, and a
+// vector of phases is the pattern plus step, 2 step, ... Only when inc/u ends
+// in exactly one half (a tie) does the rounding look at q: it goes to the even
+// neighbour, and from an even q that is q + step with step = the even one of
+// round-down and round-up, so such a run starts only at an even q. The
+// condition that the predicted pattern lies below top (= 2^(E+1)) is enough:
+// the exact sum is then at most half a unit above it, below 2^(E+1).
+// The step that leaves the binade, and the wrap at 1 (p - 1 for p in [1, 2),
+// exact), are done one sample at a time. top 0 means no run from here.
+struct PhaseRun {
+    std::uint32_t step;
+    std::uint32_t top;
+};
+
+LT_ALWAYS_INLINE PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
+    if (inc == 0.0f) {
+        // The phase stands still, unless it is 1, which wraps to 0 first.
+        return {0u, phaseBits < kOneBits ? kOneBits : 0u};
+    }
+    const std::uint32_t e = phaseBits >> 23;
+    const std::uint32_t incBits = bitsOf(inc);
+    const std::uint32_t ie = incBits >> 23;
+    // inc is normal and at least 6e-8, so ie >= 103 and shift <= 23.
+    if (phaseBits >= kOneBits || e == 0u || e <= ie || e - ie > 23u) {
+        return {0u, 0u};
+    }
+    const std::uint32_t shift = e - ie;
+    const std::uint32_t mant = (incBits & 0x007FFFFFu) | 0x00800000u;
+    const std::uint32_t down = mant >> shift;
+    const std::uint32_t rest = mant & ((1u << shift) - 1u);
+    const std::uint32_t half = 1u << (shift - 1u);
+    const std::uint32_t top = (e + 1u) << 23;
+    if (rest == half) {
+        return (phaseBits & 1u) == 0u ? PhaseRun{down + (down & 1u), top} : PhaseRun{0u, 0u};
+    }
+    return {down + (rest > half ? 1u : 0u), top};
+}
+
+// The per-sample steps as written, from the current state, for blocks the
+// vector code does not take (see prepareBlock).
+LT_ALWAYS_INLINE void processSerial(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    float incState = e.incState;
+    float amountState = e.amountState;
+    float lfoPhase = e.lfoPhase;
+    const float incTarget = e.incTarget;
+    const float incCoef = e.incCoef;
+    const float amountTarget = e.amountTarget;
+    const float amountCoef = e.amountCoef;
+    const float incMin = e.incMin;
+    const float incMax = e.incMax;
+
+    for (int32_t i = 0; i < n; ++i) {
+        incState = smootherStepInline(incState, incTarget, incCoef);
+        amountState = smootherStepInline(amountState, amountTarget, amountCoef);
+
+        float inc = incState > incMin ? incState : incMin;
+        inc = inc < incMax ? inc : incMax;
+        inc = absBits(inc) < kIncFloor ? 0.0f : inc;
+
+        const float p = inc + lfoPhase;
+        lfoPhase = p - floorBitsInline(p);
+
+        const float w = sineApproxInline(lfoPhase);
+        const float a = amountState;
+        const float g = a * (1.0f + w) - absBits(a);
+
+        const float xi = x[i];
+        y[i] = g * xi + xi;
+    }
+
+    e.incState = incState;
+    e.amountState = amountState;
+    e.lfoPhase = lfoPhase;
+}
+
+// The block-start step, then what is constant over the block. Returns false
+// when the block is already done: empty, or processed serially because the
+// increment smoother does not settle at its first step (a coefficient other
+// than 0 in the record) or y starts inside x further on, where writing ahead
+// would change inputs not yet read.
+LT_ALWAYS_INLINE bool prepareBlock(tremoloEngine& e, const float* x, float* y, int32_t n, BlockState& s) {
+    if (!(e.rate == e.ratePrev)) {
+        e.incTarget = e.samplePeriod * e.rate;
+        e.ratePrev = e.rate;
+    }
+    if (n <= 0) {
+        return false;
+    }
+    const std::uintptr_t xa = reinterpret_cast<std::uintptr_t>(x);
+    const std::uintptr_t ya = reinterpret_cast<std::uintptr_t>(y);
+    if (ya > xa && ya - xa < static_cast<std::uintptr_t>(n) * sizeof(float)) {
+        processSerial(e, x, y, n);
+        return false;
+    }
+
+    // With coefficient 0 the smoother's next state is its target; a state equal
+    // to a finite target other than -0 is already there (-0 would become +0).
+    const float incTarget = e.incTarget;
+    float incState = e.incState;
+    if (!(bitsOf(incState) == bitsOf(incTarget) && e.incCoef == 0.0f && isFinite(incTarget) &&
+          bitsOf(incTarget) != 0x80000000u)) {
+        // A state whose next state equals it stays there.
+        const float first = smootherStepInline(incState, incTarget, e.incCoef);
+        if (bitsOf(smootherStepInline(first, incTarget, e.incCoef)) != bitsOf(first)) {
+            processSerial(e, x, y, n);
+            return false;
+        }
+        incState = first;
+        e.incState = first;
+    }
+    float inc = incState > e.incMin ? incState : e.incMin;
+    inc = inc < e.incMax ? inc : e.incMax;
+    inc = absBits(inc) < kIncFloor ? 0.0f : inc;
+
+    s.inc = inc;
+    s.lfoPhase = e.lfoPhase;
+    s.phaseFast = inc >= 0.0f && inc < 1.0f && bitsOf(e.lfoPhase) <= kOneBits;
+    s.amountState = e.amountState;
+    s.amountTarget = e.amountTarget;
+    s.amountCoef = e.amountCoef;
+    s.glide = bitsOf(smootherStepInline(s.amountState, s.amountTarget, s.amountCoef)) != bitsOf(s.amountState);
+    return true;
+}
+
+LT_ALWAYS_INLINE void finishBlock(tremoloEngine& e, const BlockState& s) {
+    e.lfoPhase = s.lfoPhase;
+    e.amountState = s.amountState;
+}
+
+// Plain C++ operations, one lane.
+namespace portable {
+using F = float;
+using I = std::uint32_t;
+constexpr int32_t kLanes = 1;
+#define LT_SIMD_FN LT_ALWAYS_INLINE
+#define LT_SIMD_ENTRY LT_ALWAYS_INLINE
+LT_SIMD_FN F set1(float v) { return v; }
+LT_SIMD_FN I set1i(std::uint32_t v) { return v; }
+LT_SIMD_FN F add(F a, F b) { return a + b; }
+LT_SIMD_FN F sub(F a, F b) { return a - b; }
+LT_SIMD_FN F mul(F a, F b) { return a * b; }
+LT_SIMD_FN F absOf(F a) { return absBits(a); }
+LT_SIMD_FN F negateUnlessNegative(F t, F p) { return t < 0.0f ? p : -p; }
+LT_SIMD_FN F load(const float* p) { return *p; }
+LT_SIMD_FN F loadu(const float* p) { return *p; }
+LT_SIMD_FN void store(float* p, F v) { *p = v; }
+LT_SIMD_FN void storeu(float* p, F v) { *p = v; }
+LT_SIMD_FN I addi(I a, I b) { return a + b; }
+LT_SIMD_FN F asFloats(I v) { return std::bit_cast<float>(v); }
+LT_SIMD_FN I laneOffsets(std::uint32_t step) { return step; }
+#include "dsp/tremolo_block.inc"
+#undef LT_SIMD_FN
+#undef LT_SIMD_ENTRY
+}  // namespace portable
+
+#if LT_HAVE_SSE2
+namespace sse2 {
+using F = __m128;
+using I = __m128i;
+constexpr int32_t kLanes = 4;
+#define LT_SIMD_FN LT_ALWAYS_INLINE
+#define LT_SIMD_ENTRY LT_ALWAYS_INLINE
+LT_SIMD_FN F set1(float v) { return _mm_set1_ps(v); }
+LT_SIMD_FN I set1i(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+LT_SIMD_FN F add(F a, F b) { return _mm_add_ps(a, b); }
+LT_SIMD_FN F sub(F a, F b) { return _mm_sub_ps(a, b); }
+LT_SIMD_FN F mul(F a, F b) { return _mm_mul_ps(a, b); }
+LT_SIMD_FN F absOf(F a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+LT_SIMD_FN F negateUnlessNegative(F t, F p) {
+    const F negative = _mm_cmplt_ps(t, _mm_setzero_ps());
+    return _mm_xor_ps(p, _mm_andnot_ps(negative, _mm_set1_ps(-0.0f)));
+}
+LT_SIMD_FN F load(const float* p) { return _mm_load_ps(p); }
+LT_SIMD_FN F loadu(const float* p) { return _mm_loadu_ps(p); }
+LT_SIMD_FN void store(float* p, F v) { _mm_store_ps(p, v); }
+LT_SIMD_FN void storeu(float* p, F v) { _mm_storeu_ps(p, v); }
+LT_SIMD_FN I addi(I a, I b) { return _mm_add_epi32(a, b); }
+LT_SIMD_FN F asFloats(I v) { return _mm_castsi128_ps(v); }
+LT_SIMD_FN I laneOffsets(std::uint32_t step) {
+    const int s = static_cast<int>(step);
+    return _mm_set_epi32(4 * s, 3 * s, 2 * s, s);
+}
+#include "dsp/tremolo_block.inc"
+#undef LT_SIMD_FN
+#undef LT_SIMD_ENTRY
+}  // namespace sse2
+#endif
+
+#if LT_HAVE_AVX2
+namespace avx2 {
+using F = __m256;
+using I = __m256i;
+constexpr int32_t kLanes = 8;
+#define LT_SIMD_FN [[gnu::always_inline]] inline __attribute__((target("avx2")))
+// A function of its own: code for AVX2 cannot be inlined into code for SSE2.
+#define LT_SIMD_ENTRY [[gnu::noinline]] __attribute__((target("avx2")))
+LT_SIMD_FN F set1(float v) { return _mm256_set1_ps(v); }
+LT_SIMD_FN I set1i(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+LT_SIMD_FN F add(F a, F b) { return _mm256_add_ps(a, b); }
+LT_SIMD_FN F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+LT_SIMD_FN F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+LT_SIMD_FN F absOf(F a) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+LT_SIMD_FN F negateUnlessNegative(F t, F p) {
+    const F negative = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OQ);
+    return _mm256_xor_ps(p, _mm256_andnot_ps(negative, _mm256_set1_ps(-0.0f)));
+}
+LT_SIMD_FN F load(const float* p) { return _mm256_load_ps(p); }
+LT_SIMD_FN F loadu(const float* p) { return _mm256_loadu_ps(p); }
+LT_SIMD_FN void store(float* p, F v) { _mm256_store_ps(p, v); }
+LT_SIMD_FN void storeu(float* p, F v) { _mm256_storeu_ps(p, v); }
+LT_SIMD_FN I addi(I a, I b) { return _mm256_add_epi32(a, b); }
+LT_SIMD_FN F asFloats(I v) { return _mm256_castsi256_ps(v); }
+LT_SIMD_FN I laneOffsets(std::uint32_t step) {
+    const int s = static_cast<int>(step);
+    return _mm256_set_epi32(8 * s, 7 * s, 6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s);
+}
+#include "dsp/tremolo_block.inc"
+#undef LT_SIMD_FN
+#undef LT_SIMD_ENTRY
+}  // namespace avx2
+#endif
+
+#if LT_HAVE_SSE2
+namespace widest = sse2;
+#else
+namespace widest = portable;
+#endif
+
+LT_ALWAYS_INLINE bool haveAvx2() {
+#if LT_HAVE_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 float rcpApprox(float d) { return rcpApproxInline(d); }
@@ -158,44 +436,59 @@ void tremoloReset(tremoloEngine& e, float sampleRate) {
 }
 
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    if (!(e.rate == e.ratePrev)) {
-        e.incTarget = e.samplePeriod * e.rate;
-        e.ratePrev = e.rate;
+    BlockState s;
+    if (!prepareBlock(e, x, y, n, s)) {
+        return;
     }
-
-    // Locals, so that stores through y need not reload the state from e.
-    float incState = e.incState;
-    float amountState = e.amountState;
-    float lfoPhase = e.lfoPhase;
-    const float incTarget = e.incTarget;
-    const float incCoef = e.incCoef;
-    const float amountTarget = e.amountTarget;
-    const float amountCoef = e.amountCoef;
-    const float incMin = e.incMin;
-    const float incMax = e.incMax;
-
-    for (int32_t i = 0; i < n; ++i) {
-        incState = smootherStepInline(incState, incTarget, incCoef);
-        amountState = smootherStepInline(amountState, amountTarget, amountCoef);
-
-        float inc = incState > incMin ? incState : incMin;
-        inc = inc < incMax ? inc : incMax;
-        inc = absBits(inc) < kIncFloor ? 0.0f : inc;
-
-        const float p = inc + lfoPhase;
-        lfoPhase = p - floorBitsInline(p);
-
-        const float w = sineApproxInline(lfoPhase);
-        const float a = amountState;
-        const float g = a * (1.0f + w) - absBits(a);
-
-        const float xi = x[i];
-        y[i] = g * xi + xi;
+#if LT_HAVE_AVX2
+    if (haveAvx2()) {
+        avx2::runBlock(s, x, y, n);
+    } else
+#endif
+    {
+        widest::runBlock(s, x, y, n);
     }
+    finishBlock(e, s);
+}
 
-    e.incState = incState;
-    e.amountState = amountState;
-    e.lfoPhase = lfoPhase;
+bool tremoloPathAvailable(tremoloPath path) {
+    switch (path) {
+    case tremoloPath::automatic:
+    case tremoloPath::portable:
+        return true;
+    case tremoloPath::sse2:
+        return LT_HAVE_SSE2 != 0;
+    case tremoloPath::avx2:
+        return haveAvx2();
+    }
+    return false;
+}
+
+void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (path == tremoloPath::automatic || !tremoloPathAvailable(path)) {
+        tremoloProcess(e, x, y, n);
+        return;
+    }
+    BlockState s;
+    if (!prepareBlock(e, x, y, n, s)) {
+        return;
+    }
+    switch (path) {
+#if LT_HAVE_AVX2
+    case tremoloPath::avx2:
+        avx2::runBlock(s, x, y, n);
+        break;
+#endif
+#if LT_HAVE_SSE2
+    case tremoloPath::sse2:
+        sse2::runBlock(s, x, y, n);
+        break;
+#endif
+    default:
+        portable::runBlock(s, x, y, n);
+        break;
+    }
+    finishBlock(e, s);
 }
 
 void pluginSetParameter(tremoloEngine& e, std::size_t index, float plainValue) {

@@ -1,0 +1,390 @@
+// The block-wise engine against the sample-by-sample reference: long seeded
+// random runs over sample rates, rates, amounts, block sizes, parameter changes,
+// floating-point modes and hostile input, on every built path (tremoloProcess
+// itself and each instruction set by name). After every block the whole output
+// buffer and all 14 fields of the record must be the same bits.
+//
+// LT_DIFFERENTIAL_SAMPLES sets how many samples each path processes (default
+// 4 million, a few seconds); set it higher for long runs by hand.
+#include "dsp/tremolo_paths.h"
+#include "engine_support.h"
+#include "flush_denormals.h"
+#include "reference_engine.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kMax = std::numeric_limits<float>::max();
+
+float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : s_(seed) {}
+    std::uint64_t next() {   // splitmix64
+        std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+    bool chance(double p) { return uniform() < p; }
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    float between(double lo, double hi) { return static_cast<float>(lo + (hi - lo) * uniform()); }
+    float logBetween(double lo, double hi) { return static_cast<float>(lo * std::pow(hi / lo, uniform())); }
+    template <class T, std::size_t N>
+    T pick(const T (&table)[N]) { return table[below(N)]; }
+
+private:
+    std::uint64_t s_;
+};
+
+std::uint64_t samplesPerPath() {
+    if (const char* v = std::getenv("LT_DIFFERENTIAL_SAMPLES")) {
+        const unsigned long long n = std::strtoull(v, nullptr, 10);
+        if (n > 0) return n;
+    }
+    return 4'000'000;
+}
+
+float randomSampleRate(Random& r) {
+    static const float common[] = {8000.0f,  11025.0f, 16000.0f,  22050.0f,  32000.0f,  44100.0f,
+                                   48000.0f, 88200.0f, 96000.0f,  176400.0f, 192000.0f, 352800.0f,
+                                   384000.0f, 32768.0f, 65536.0f, 131072.0f, 262144.0f};
+    static const float unusable[] = {0.0f, -48000.0f, 1.0f, kNaN, kInf, 1e9f};
+    const std::uint32_t k = r.below(100);
+    if (k < 60) return r.pick(common);
+    if (k < 98) return std::round(r.between(8000.0, 384000.0));
+    return r.pick(unusable);
+}
+
+// Rates in the mapped range and far outside it; dyadic rates give increments
+// that tie in round-to-nearest at sample rates that are powers of two.
+float randomRate(Random& r, float sampleRate) {
+    static const float extremes[] = {0.0f, -0.0f, kMax, -kMax, 1e30f, -1e30f, 1e-38f, 1e-42f, -1e-42f,
+                                     kNaN, kInf, -kInf, 1e6f, -3.0f, -20.0f, 1e-3f};
+    const std::uint32_t k = r.below(100);
+    if (k < 40) return r.between(0.01, 20.0);
+    if (k < 55) return r.logBetween(0.01, 20.0);
+    if (k < 65) {   // odd multiples of 2^-k: ties in some binade
+        const float odd = static_cast<float>(2 * r.below(2048) + 1);
+        return std::ldexp(odd, -static_cast<int>(r.below(16)));
+    }
+    if (k < 72) return sampleRate * 6e-8f * r.between(0.9, 1.1);   // around the increment floor
+    if (k < 78) {   // increments near 1 and beyond: one cycle per sample or more
+        static const float perSample[] = {0.25f, 0.5f, 0.999f, 1.0f, 1.5f, 2.0f, 1000.0f};
+        return sampleRate * r.pick(perSample);
+    }
+    if (k < 86) return -r.between(0.01, 20.0);
+    if (k < 90) return fromBits(static_cast<std::uint32_t>(r.next()));
+    return r.pick(extremes);
+}
+
+// Amounts as the percent the processor passes, or as a fraction set directly.
+void setRandomAmount(Random& r, tremoloEngine& ref, std::vector<tremoloEngine>& engines) {
+    static const float extremes[] = {0.0f, -0.0f, 100.0f, 50.0f, -5.0f, 150.0f, 1e30f, -1e30f,
+                                     1e-40f, kNaN, kInf, -kInf, 99.99999f, 1e-5f};
+    const std::uint32_t k = r.below(100);
+    const float percent = k < 75   ? r.between(0.0, 100.0)
+                          : k < 95 ? r.pick(extremes)
+                                   : fromBits(static_cast<std::uint32_t>(r.next()));
+    if (r.chance(0.2)) {
+        referenceSetAmount(ref, percent * 0.01f);
+        for (tremoloEngine& e : engines) tremoloSetAmount(e, percent * 0.01f);
+    } else {
+        referenceSetParameter(ref, 1, percent);
+        for (tremoloEngine& e : engines) pluginSetParameter(e, 1, percent);
+    }
+}
+
+// Input samples: noise, zeros, subnormals, infinities, NaNs of any payload and
+// arbitrary bit patterns, in runs so that whole vectors share a kind.
+void fillInput(Random& r, float* x, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t run = std::min<std::size_t>(n - i, 1 + r.below(r.chance(0.5) ? 8 : 300));
+        const std::uint32_t kind = r.below(100);
+        for (std::size_t j = 0; j < run; ++j, ++i) {
+            const std::uint32_t b = static_cast<std::uint32_t>(r.next());
+            if (kind < 55) x[i] = r.between(-1.0, 1.0);
+            else if (kind < 65) x[i] = r.chance(0.5) ? 0.0f : -0.0f;
+            else if (kind < 75) x[i] = fromBits(b & 0x807FFFFFu);                    // subnormal or zero
+            else if (kind < 80) x[i] = r.chance(0.5) ? kInf : -kInf;
+            else if (kind < 85) x[i] = fromBits(0x7FC00000u | (b & 0x803FFFFFu));        // quiet NaN
+            else if (kind < 88) x[i] = fromBits(0x7F800000u | (b & 0x803FFFFFu) | 1u);   // signalling NaN
+            else x[i] = fromBits(b);
+        }
+    }
+}
+
+struct Lane {
+    tremoloPath path;
+    const char* name;
+};
+
+constexpr Lane kPaths[] = {
+    {tremoloPath::automatic, "tremoloProcess"},
+    {tremoloPath::portable, "portable"},
+    {tremoloPath::sse2, "sse2"},
+    {tremoloPath::avx2, "avx2"},
+};
+
+constexpr unsigned kFtz = 0x8000u;
+constexpr unsigned kDaz = 0x0040u;
+
+class MxcsrScope {
+public:
+    explicit MxcsrScope(unsigned mode) : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~(kFtz | kDaz)) | mode); }
+    ~MxcsrScope() { _mm_setcsr(saved_); }
+    MxcsrScope(const MxcsrScope&) = delete;
+    MxcsrScope& operator=(const MxcsrScope&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+std::string describe(const tremoloEngine& e) {
+    std::string s;
+    for (const EngineField& f : kEngineFields) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %s=%08X", f.name, bits(e.*f.member));
+        s += buf;
+    }
+    return s;
+}
+
+// Runs one seeded session series and compares every available path with the
+// reference after every block. Returns the number of samples compared per path.
+std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples) {
+    Random r(seed);
+    std::vector<Lane> lanes;
+    for (const Lane& l : kPaths) {
+        if (tremoloPathAvailable(l.path)) lanes.push_back(l);
+    }
+
+    // Room for a block of 4096 placed at offsets in front of and behind the input.
+    constexpr std::size_t kMaxBlock = 4096;
+    constexpr std::size_t kPad = 64;
+    constexpr std::size_t kSize = 2 * kMaxBlock + 4 * kPad;
+    std::vector<float> base(kSize);
+    std::vector<float> refBuf(kSize);
+    std::vector<std::vector<float>> bufs(lanes.size(), std::vector<float>(kSize));
+
+    std::uint64_t done = 0;
+    std::uint64_t session = 0;
+    while (done < samples) {
+        ++session;
+        const unsigned mode = r.chance(0.85) ? (kFtz | kDaz) : r.pick({0u, kFtz, kDaz});
+        MxcsrScope scope(mode);
+
+        float sampleRate = randomSampleRate(r);
+        tremoloEngine ref{};
+        referenceInit(ref);
+        referenceSetParameter(ref, 0, 1.0f);
+        referenceSetParameter(ref, 1, 0.0f);
+        std::vector<tremoloEngine> engines(lanes.size());
+        for (tremoloEngine& e : engines) {
+            tremoloInit(e);
+            pluginSetParameter(e, 0, 1.0f);
+            pluginSetParameter(e, 1, 0.0f);
+        }
+        auto setRate = [&](float rate) {
+            referenceSetRate(ref, rate);
+            for (tremoloEngine& e : engines) tremoloSetRate(e, rate);
+        };
+        auto reset = [&](float fs) {
+            referenceReset(ref, fs);
+            for (tremoloEngine& e : engines) tremoloReset(e, fs);
+        };
+        setRate(randomRate(r, sampleRate));
+        setRandomAmount(r, ref, engines);
+        reset(sampleRate);
+
+        // Calm sessions let glides reach their fixed point inside blocks.
+        const double changeChance = r.pick({0.5, 0.1, 0.01, 0.001});
+        const std::uint32_t blocks = 20 + r.below(400);
+        for (std::uint32_t blk = 0; blk < blocks && done < samples; ++blk) {
+            if (r.chance(changeChance)) setRate(r.chance(0.1) ? ref.rate : randomRate(r, sampleRate));
+            if (r.chance(changeChance)) setRandomAmount(r, ref, engines);
+            if (r.chance(changeChance * 0.05)) {
+                sampleRate = randomSampleRate(r);
+                reset(sampleRate);
+            }
+
+            std::size_t n;
+            const std::uint32_t kind = r.below(100);
+            if (kind < 20) n = r.below(10);
+            else if (kind < 40) n = std::min<std::size_t>(kMaxBlock, 8 * (1 + r.below(64)) + r.below(3) - 1);
+            else if (kind < 70) n = r.below(kMaxBlock + 1);
+            else if (kind < 80) n = kMaxBlock;
+            else n = 10 + r.below(300);
+
+            // Separate buffers at varying alignment, in place, or y shifted
+            // against x by a few samples either way.
+            const std::size_t xOff = kPad + r.below(2 * kPad);
+            std::size_t yOff;
+            const std::uint32_t layout = r.below(100);
+            if (layout < 45) yOff = kMaxBlock + 2 * kPad + r.below(kPad);
+            else if (layout < 80) yOff = xOff;
+            else if (layout < 90) yOff = xOff - 1 - r.below(9);
+            else yOff = xOff + 1 + r.below(9);
+
+            fillInput(r, base.data(), kSize);
+            refBuf = base;
+            referenceProcess(ref, refBuf.data() + xOff, refBuf.data() + yOff, static_cast<int32_t>(n));
+            for (std::size_t k = 0; k < lanes.size(); ++k) {
+                std::vector<float>& b = bufs[k];
+                b = base;
+                tremoloProcessOn(lanes[k].path, engines[k], b.data() + xOff, b.data() + yOff, static_cast<int32_t>(n));
+                const bool sameOutput = std::memcmp(b.data(), refBuf.data(), kSize * sizeof(float)) == 0;
+                const bool sameState = std::memcmp(&engines[k], &ref, sizeof ref) == 0;
+                if (!sameOutput || !sameState) {
+                    std::size_t at = 0;
+                    while (at < kSize && bits(b[at]) == bits(refBuf[at])) ++at;
+                    ADD_FAILURE() << lanes[k].name << ": seed " << seed << " session " << session << " block " << blk
+                                  << " n " << n << " x+" << xOff << " y+" << yOff << " fs " << sampleRate
+                                  << " mxcsr " << mode << "\n  first differing buffer index "
+                                  << (at < kSize ? std::to_string(at) : std::string("none"))
+                                  << (at < kSize ? " got " + std::to_string(bits(b[at])) + " want " +
+                                                       std::to_string(bits(refBuf[at]))
+                                                 : std::string())
+                                  << "\n  engine:   " << describe(engines[k]) << "\n  reference:" << describe(ref);
+                    return done;
+                }
+            }
+            done += n;
+        }
+    }
+    return done;
+}
+
+TEST(Differential, RandomSessionsMatchTheReferenceBitForBit) {
+    const std::uint64_t samples = samplesPerPath();
+    std::uint64_t compared = 0;
+    for (std::uint64_t seed : {0x5EED0001ull, 0x5EED0002ull, 0x5EED0003ull, 0x5EED0004ull}) {
+        compared += runDifferential(seed, samples / 4);
+        if (HasFailure()) break;
+    }
+    std::printf("differential: %llu samples compared on each path\n", static_cast<unsigned long long>(compared));
+}
+
+// Rates whose increments tie at the rounding of the phase sum in the long
+// binades below 1, where the parity of the phase decides; the vector paths
+// must start their runs only where the tie rounds the same way every sample.
+using TiedIncrements = FlushDenormals;
+
+TEST_F(TiedIncrements, LongRendersMatchTheReference) {
+    struct Row { float sampleRate, rateHz; };
+    const Row rows[] = {
+        // At 2^17 Hz the increment is rate * 2^-17 exactly; in [0.5, 1) a
+        // unit in the last place is 2^-24, in [0.25, 0.5) 2^-25.
+        {131072.0f, 3355.0f / 256.0f},  // 1677.5 units in [0.5, 1): round down odd
+        {131072.0f, 2561.0f / 256.0f},  // 1280.5 units: round down even
+        {131072.0f, 1283.0f / 256.0f},  // 641.5 units
+        {131072.0f, 2049.0f / 512.0f},  // 1024.5 units in [0.25, 0.5), 512.25 above
+        {65536.0f, 4097.0f / 512.0f},   // 4097 * 2^-25: 2048.5 units in [0.5, 1)
+        {131072.0f, 1.0f / 64.0f},      // whole units everywhere: no rounding
+        {32768.0f, 13.0f / 16.0f},
+        {131072.0f, 6e-8f * 131072.0f}, // the increment floor itself
+    };
+    // A few samples at another rate first leave the phase at odd and even
+    // multiples of its unit when the tied rate takes over.
+    const std::vector<float> x(40000, 0.75f);
+    for (const Row& row : rows) {
+        for (int32_t leadIn : {0, 1, 2, 3, 5, 77}) {
+            SCOPED_TRACE(testing::Message() << row.rateHz << " Hz at " << row.sampleRate << " after " << leadIn);
+            tremoloEngine ref{};
+            referenceInit(ref);
+            referenceSetRate(ref, 1.1f);
+            referenceReset(ref, row.sampleRate);
+            std::vector<float> want(x.size());
+            referenceProcess(ref, x.data(), want.data(), leadIn);
+            referenceSetRate(ref, row.rateHz);
+            referenceProcess(ref, x.data(), want.data(), static_cast<int32_t>(x.size()));
+            for (const Lane& l : kPaths) {
+                if (!tremoloPathAvailable(l.path)) continue;
+                SCOPED_TRACE(l.name);
+                tremoloEngine e{};
+                tremoloInit(e);
+                tremoloSetRate(e, 1.1f);
+                tremoloReset(e, row.sampleRate);
+                std::vector<float> got(x.size());
+                tremoloProcessOn(l.path, e, x.data(), got.data(), leadIn);
+                tremoloSetRate(e, row.rateHz);
+                for (std::size_t start = 0; start < x.size(); start += 4093) {
+                    const std::size_t n = std::min<std::size_t>(4093, x.size() - start);
+                    tremoloProcessOn(l.path, e, x.data() + start, got.data() + start, static_cast<int32_t>(n));
+                }
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), x.size() * sizeof(float)), 0);
+                expectSameEngine(e, ref);
+            }
+        }
+    }
+}
+
+// Short scripted histories that random runs rarely produce, each block run on
+// every path and compared with the reference.
+TEST_F(TiedIncrements, ScriptedHistoriesMatchTheReference) {
+    struct Block { float rateHz; int32_t n; };
+    struct Row { const char* what; float sampleRate; float resetRate; std::vector<Block> blocks; };
+    // At 2^17 Hz: 0.125 Hz steps by 2^-20; -(2^-3 + 2^-10) Hz by -(2^-20 + 2^-27),
+    // which takes the phase from 2^-20 to -2^-27 and, wrapped, to exactly 1.0.
+    const float toOne = -(0.125f + 1.0f / 1024.0f);
+    const Row rows[] = {
+        {"phase 1.0, then standing still", 131072.0f, 1.0f, {{0.125f, 1}, {toOne, 1}, {0.0f, 37}, {0.0f, 9}}},
+        {"phase 1.0, then moving", 131072.0f, 1.0f, {{0.125f, 1}, {toOne, 1}, {5.0f, 100}}},
+        {"phase 1.0, then below the floor", 131072.0f, 1.0f, {{0.125f, 1}, {toOne, 1}, {0.007f, 64}}},
+        {"backwards, then forwards", 48000.0f, 1.0f, {{-7.0f, 3000}, {7.0f, 3000}, {-0.0f, 5}, {20.0f, 333}}},
+        {"one cycle per sample and more", 8000.0f, 1.0f, {{8000.0f, 50}, {4000.0f, 50}, {12000.0f, 50}, {3.0f, 50}}},
+        {"negative zero rate", 48000.0f, 1.0f, {{-0.0f, 100}, {1.0f, 100}, {-0.0f, 100}}},
+        // Reset with increment -0: the smoother's first step turns it into +0.
+        {"reset at negative zero rate", 48000.0f, -0.0f, {{-0.0f, 100}, {-0.0f, 7}, {2.0f, 100}}},
+    };
+    const std::vector<float> x(4096, -0.5f);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        tremoloEngine ref{};
+        referenceInit(ref);
+        referenceSetRate(ref, row.resetRate);
+        referenceReset(ref, row.sampleRate);
+        std::vector<tremoloEngine> engines;
+        std::vector<Lane> lanes;
+        for (const Lane& l : kPaths) {
+            if (!tremoloPathAvailable(l.path)) continue;
+            lanes.push_back(l);
+            tremoloEngine e{};
+            tremoloInit(e);
+            tremoloSetRate(e, row.resetRate);
+            tremoloReset(e, row.sampleRate);
+            engines.push_back(e);
+        }
+        for (const Block& b : row.blocks) {
+            referenceSetRate(ref, b.rateHz);
+            std::vector<float> want(x.size());
+            referenceProcess(ref, x.data(), want.data(), b.n);
+            for (std::size_t k = 0; k < lanes.size(); ++k) {
+                SCOPED_TRACE(lanes[k].name);
+                tremoloSetRate(engines[k], b.rateHz);
+                std::vector<float> got(x.size());
+                tremoloProcessOn(lanes[k].path, engines[k], x.data(), got.data(), b.n);
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), x.size() * sizeof(float)), 0);
+                expectSameEngine(engines[k], ref);
+            }
+        }
+    }
+}
+
+}  // namespace
