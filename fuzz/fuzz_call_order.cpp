@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 
 #include "fuzz_host.h"
 #include "host/process_block.h"
@@ -208,13 +209,15 @@ void audioOp(Host& h, Input& in) {
             const int32 numIns = in.u8() % 2 == 0 ? static_cast<int32>(in.u8() % 3) : pickIndex(in);
             const int32 numOuts = in.u8() % 2 == 0 ? static_cast<int32>(in.u8() % 3) : pickIndex(in);
             static const SpeakerArrangement arrangements[] = {kMono, kMono, kStereo, 0, ~0ull, kMono | kStereo};
-            // Arrays of the counts given, as far as a host could hold them.
-            std::vector<SpeakerArrangement> ins(static_cast<std::size_t>(std::clamp(numIns, 0, 4)));
-            std::vector<SpeakerArrangement> outs(static_cast<std::size_t>(std::clamp(numOuts, 0, 4)));
-            for (auto& s : ins) s = in.pick(arrangements);
-            for (auto& s : outs) s = in.pick(arrangements);
-            const tresult r = a->lpVtbl->setBusArrangements(a, ins.empty() ? nullptr : ins.data(), numIns,
-                                                            outs.empty() ? nullptr : outs.data(), numOuts);
+            // Arrays of the counts given, as far as a host could hold them; an
+            // empty one is a zero-length allocation or none at all.
+            const std::size_t nIns = static_cast<std::size_t>(std::clamp(numIns, 0, 4));
+            const std::size_t nOuts = static_cast<std::size_t>(std::clamp(numOuts, 0, 4));
+            std::unique_ptr<SpeakerArrangement[]> ins(nIns > 0 || in.flag() ? new SpeakerArrangement[nIns] : nullptr);
+            std::unique_ptr<SpeakerArrangement[]> outs(nOuts > 0 || in.flag() ? new SpeakerArrangement[nOuts] : nullptr);
+            for (std::size_t i = 0; i < nIns; ++i) ins[i] = in.pick(arrangements);
+            for (std::size_t i = 0; i < nOuts; ++i) outs[i] = in.pick(arrangements);
+            const tresult r = a->lpVtbl->setBusArrangements(a, ins.get(), numIns, outs.get(), numOuts);
             tresult expected = kResultFalse;
             if (numIns < 0 || numOuts < 0)
                 expected = kInvalidArgument;
