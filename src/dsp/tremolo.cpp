@@ -288,11 +288,17 @@ LT_SIMD_FN F absOf(F a) { return absBits(a); }
 LT_SIMD_FN F negateUnlessNegative(F t, F p) { return t < 0.0f ? p : -p; }
 LT_SIMD_FN F load(const float* p) { return *p; }
 LT_SIMD_FN F loadu(const float* p) { return *p; }
-LT_SIMD_FN void store(float* p, F v) { *p = v; }
 LT_SIMD_FN void storeu(float* p, F v) { *p = v; }
+LT_SIMD_FN F loadFirst(const float* p, int32_t) { return *p; }
+LT_SIMD_FN void storeFirst(float* p, F v, int32_t) { *p = v; }
 LT_SIMD_FN I addi(I a, I b) { return a + b; }
 LT_SIMD_FN F asFloats(I v) { return std::bit_cast<float>(v); }
 LT_SIMD_FN I laneOffsets(std::uint32_t step) { return step; }
+LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
+    prev = a;
+    a = smootherStepInline(a, target, coef);
+    return a;
+}
 #include "dsp/tremolo_block.inc"
 #undef LT_SIMD_FN
 #undef LT_SIMD_ENTRY
@@ -317,13 +323,37 @@ LT_SIMD_FN F negateUnlessNegative(F t, F p) {
 }
 LT_SIMD_FN F load(const float* p) { return _mm_load_ps(p); }
 LT_SIMD_FN F loadu(const float* p) { return _mm_loadu_ps(p); }
-LT_SIMD_FN void store(float* p, F v) { _mm_store_ps(p, v); }
 LT_SIMD_FN void storeu(float* p, F v) { _mm_storeu_ps(p, v); }
+// The first r (1 to 3) lanes; the others are zero on load and untouched on store.
+LT_SIMD_FN F loadFirst(const float* p, int32_t r) {
+    const F low = r >= 2 ? _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))) : _mm_load_ss(p);
+    return r == 3 ? _mm_movelh_ps(low, _mm_load_ss(p + 2)) : low;
+}
+LT_SIMD_FN void storeFirst(float* p, F v, int32_t r) {
+    if (r >= 2) {
+        _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+        if (r == 3) {
+            _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+        }
+    } else {
+        _mm_store_ss(p, v);
+    }
+}
 LT_SIMD_FN I addi(I a, I b) { return _mm_add_epi32(a, b); }
 LT_SIMD_FN F asFloats(I v) { return _mm_castsi128_ps(v); }
 LT_SIMD_FN I laneOffsets(std::uint32_t step) {
     const int s = static_cast<int>(step);
     return _mm_set_epi32(4 * s, 3 * s, 2 * s, s);
+}
+// kLanes serial smoother steps; prev is the state before the last one.
+LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
+    const float a0 = smootherStepInline(a, target, coef);
+    const float a1 = smootherStepInline(a0, target, coef);
+    const float a2 = smootherStepInline(a1, target, coef);
+    const float a3 = smootherStepInline(a2, target, coef);
+    prev = a2;
+    a = a3;
+    return _mm_setr_ps(a0, a1, a2, a3);
 }
 #include "dsp/tremolo_block.inc"
 #undef LT_SIMD_FN
@@ -351,13 +381,30 @@ LT_SIMD_FN F negateUnlessNegative(F t, F p) {
 }
 LT_SIMD_FN F load(const float* p) { return _mm256_load_ps(p); }
 LT_SIMD_FN F loadu(const float* p) { return _mm256_loadu_ps(p); }
-LT_SIMD_FN void store(float* p, F v) { _mm256_store_ps(p, v); }
 LT_SIMD_FN void storeu(float* p, F v) { _mm256_storeu_ps(p, v); }
+// The first r (1 to 7) lanes; the others are zero on load and untouched on store.
+LT_SIMD_FN I firstLanes(int32_t r) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+LT_SIMD_FN F loadFirst(const float* p, int32_t r) { return _mm256_maskload_ps(p, firstLanes(r)); }
+LT_SIMD_FN void storeFirst(float* p, F v, int32_t r) { _mm256_maskstore_ps(p, firstLanes(r), v); }
 LT_SIMD_FN I addi(I a, I b) { return _mm256_add_epi32(a, b); }
 LT_SIMD_FN F asFloats(I v) { return _mm256_castsi256_ps(v); }
 LT_SIMD_FN I laneOffsets(std::uint32_t step) {
-    const int s = static_cast<int>(step);
-    return _mm256_set_epi32(8 * s, 7 * s, 6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s);
+    return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
+}
+LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
+    const float a0 = smootherStepInline(a, target, coef);
+    const float a1 = smootherStepInline(a0, target, coef);
+    const float a2 = smootherStepInline(a1, target, coef);
+    const float a3 = smootherStepInline(a2, target, coef);
+    const float a4 = smootherStepInline(a3, target, coef);
+    const float a5 = smootherStepInline(a4, target, coef);
+    const float a6 = smootherStepInline(a5, target, coef);
+    const float a7 = smootherStepInline(a6, target, coef);
+    prev = a6;
+    a = a7;
+    return _mm256_setr_ps(a0, a1, a2, a3, a4, a5, a6, a7);
 }
 #include "dsp/tremolo_block.inc"
 #undef LT_SIMD_FN
@@ -436,19 +483,13 @@ void tremoloReset(tremoloEngine& e, float sampleRate) {
 }
 
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    BlockState s;
-    if (!prepareBlock(e, x, y, n, s)) {
-        return;
-    }
 #if LT_HAVE_AVX2
     if (haveAvx2()) {
-        avx2::runBlock(s, x, y, n);
-    } else
-#endif
-    {
-        widest::runBlock(s, x, y, n);
+        avx2::runBlock(e, x, y, n);
+        return;
     }
-    finishBlock(e, s);
+#endif
+    widest::runBlock(e, x, y, n);
 }
 
 bool tremoloPathAvailable(tremoloPath path) {
@@ -469,26 +510,21 @@ void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float*
         tremoloProcess(e, x, y, n);
         return;
     }
-    BlockState s;
-    if (!prepareBlock(e, x, y, n, s)) {
-        return;
-    }
     switch (path) {
 #if LT_HAVE_AVX2
     case tremoloPath::avx2:
-        avx2::runBlock(s, x, y, n);
+        avx2::runBlock(e, x, y, n);
         break;
 #endif
 #if LT_HAVE_SSE2
     case tremoloPath::sse2:
-        sse2::runBlock(s, x, y, n);
+        sse2::runBlock(e, x, y, n);
         break;
 #endif
     default:
-        portable::runBlock(s, x, y, n);
+        portable::runBlock(e, x, y, n);
         break;
     }
-    finishBlock(e, s);
 }
 
 void pluginSetParameter(tremoloEngine& e, std::size_t index, float plainValue) {

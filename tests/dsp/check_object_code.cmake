@@ -1,10 +1,9 @@
 # Checks the disassembly of BINARY (the module or the engine library) with OBJDUMP:
 #  - no fused multiply-add instruction anywhere, since that would change the
 #    rounding of the engine's arithmetic;
-#  - no call and no jump out of the function inside tremoloProcess and the
-#    block functions it hands blocks to, whose per-sample loops must neither
-#    call a library function nor a helper; tremoloProcess may only call or
-#    jump to those block functions.
+#  - no call or jump from tremoloProcess and the block functions it hands
+#    blocks to, other than among themselves: their per-sample loops must
+#    neither call a library function nor a helper.
 # tremoloProcess is hidden but stays in the symbol table of unstripped builds.
 if(NOT OBJDUMP OR NOT BINARY)
   message(FATAL_ERROR "usage: cmake -DOBJDUMP=<objdump> -DBINARY=<file> -P check_object_code.cmake")
@@ -24,54 +23,43 @@ endif()
 
 # The per-sample work runs in tremoloProcess and in the block functions it may
 # hand a block to (runBlock of a wider instruction set, compiled apart because
-# code for it cannot be inlined into baseline code). Itanium mangling of
-# tremoloProcess(tremoloEngine&, float const*, float*, int); Mach-O adds a
-# leading underscore. The block functions are internal, named ...runBlock...
-set(fn_regex "<_?_Z14tremoloProcessR13tremoloEnginePKfPfi>:")
-set(block_regex "<_?_ZN[^>]*8runBlock[^>]*>")
-string(REGEX MATCH "${fn_regex}" found "${disasm}")
+# code for it cannot be inlined into baseline code), including the parts the
+# compiler splits off them (.part.N, .cold, .isra.N). Calls and jumps must stay
+# among these. Itanium mangling of tremoloProcess(tremoloEngine&, float const*,
+# float*, int); Mach-O adds a leading underscore. The block functions are
+# internal, named ...runBlock...
+set(suffix "(\\.[a-z]+(\\.[0-9]+)?)*")
+set(fn_regex "_?_Z14tremoloProcessR13tremoloEnginePKfPfi${suffix}")
+set(block_regex "_?_ZN[^>]*8runBlock[^>.]*${suffix}")
+set(engine_regex "<(${fn_regex}|${block_regex})(\\+0x[0-9a-f]+)?>")
+string(REGEX MATCH "<_?_Z14tremoloProcessR13tremoloEnginePKfPfi>:" found "${disasm}")
 if(NOT found)
   message(FATAL_ERROR "tremoloProcess not found in the disassembly of ${BINARY} (stripped?)")
 endif()
 
 string(REPLACE ";" "\\;" disasm "${disasm}")
 string(REPLACE "\n" ";" lines "${disasm}")
-set(current "")
+set(inside FALSE)
 set(count 0)
-set(blocks "")
+set(functions "")
 set(bad "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]+ (<.*>):$")
+  if(line MATCHES "^[0-9a-fA-F]+ <(.*)>:$")
     set(label "${CMAKE_MATCH_1}")
-    if(line MATCHES "${fn_regex}")
-      set(current "tremoloProcess")
-    elseif(label MATCHES "^${block_regex}$")
-      set(current "block")
-      list(APPEND blocks "${label}")
+    if(label MATCHES "^(${fn_regex}|${block_regex})$")
+      set(inside TRUE)
+      list(APPEND functions "${label}")
     else()
-      set(current "")
+      set(inside FALSE)
     endif()
-    # Jumps may only stay inside the function being checked.
-    string(REGEX REPLACE "^<(.*)>$" "\\1" self "${label}")
-    string(REGEX REPLACE "([][+*.?^$()|\\\\])" "\\\\\\1" self "${self}")
     continue()
   endif()
-  if(current STREQUAL "" OR line STREQUAL "")
+  if(NOT inside OR line STREQUAL "")
     continue()
   endif()
   math(EXPR count "${count} + 1")
-  set(to_block FALSE)
-  if(current STREQUAL "tremoloProcess" AND line MATCHES "${block_regex}")
-    set(to_block TRUE)
-  endif()
-  if(line MATCHES "[ \t]call")
-    if(NOT to_block)
-      string(APPEND bad "${line}\n")
-    endif()
-  elseif(line MATCHES "[ \t]jmp")
-    if(NOT to_block AND NOT line MATCHES "<${self}(\\+0x[0-9a-f]+)?>")
-      string(APPEND bad "${line}\n")
-    endif()
+  if(line MATCHES "[ \t](call|jmp)" AND NOT line MATCHES "${engine_regex}")
+    string(APPEND bad "${line}\n")
   endif()
 endforeach()
 
@@ -79,7 +67,7 @@ if(count EQUAL 0)
   message(FATAL_ERROR "tremoloProcess has no instructions in ${BINARY}")
 endif()
 if(bad)
-  message(FATAL_ERROR "tremoloProcess or a block function leaves the engine's code:\n${bad}")
+  message(FATAL_ERROR "the engine's block code calls or jumps elsewhere:\n${bad}")
 endif()
-list(LENGTH blocks nblocks)
-message(STATUS "${BINARY}: no FMA; tremoloProcess and ${nblocks} block function(s), ${count} instructions, no call but to a block function")
+list(JOIN functions ", " shown)
+message(STATUS "${BINARY}: no FMA; ${count} instructions in ${shown}; no call or jump out of them")

@@ -5,7 +5,8 @@
 // buffer and all 14 fields of the record must be the same bits.
 //
 // LT_DIFFERENTIAL_SAMPLES sets how many samples each path processes (default
-// 4 million, a few seconds); set it higher for long runs by hand.
+// 16 million, a few seconds); set it higher for long runs by hand. The printed
+// hash of the reference output lets two builds (g++, clang++) be compared.
 #include "dsp/tremolo_paths.h"
 #include "engine_support.h"
 #include "flush_denormals.h"
@@ -57,7 +58,7 @@ std::uint64_t samplesPerPath() {
         const unsigned long long n = std::strtoull(v, nullptr, 10);
         if (n > 0) return n;
     }
-    return 4'000'000;
+    return 16'000'000;
 }
 
 float randomSampleRate(Random& r) {
@@ -168,7 +169,7 @@ std::string describe(const tremoloEngine& e) {
 
 // Runs one seeded session series and compares every available path with the
 // reference after every block. Returns the number of samples compared per path.
-std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples) {
+std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::uint64_t& hash) {
     Random r(seed);
     std::vector<Lane> lanes;
     for (const Lane& l : kPaths) {
@@ -245,6 +246,7 @@ std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples) {
             fillInput(r, base.data(), kSize);
             refBuf = base;
             referenceProcess(ref, refBuf.data() + xOff, refBuf.data() + yOff, static_cast<int32_t>(n));
+            for (std::size_t k = 0; k < n; ++k) hash = (hash ^ bits(refBuf[yOff + k])) * 1099511628211ull;
             for (std::size_t k = 0; k < lanes.size(); ++k) {
                 std::vector<float>& b = bufs[k];
                 b = base;
@@ -274,11 +276,13 @@ std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples) {
 TEST(Differential, RandomSessionsMatchTheReferenceBitForBit) {
     const std::uint64_t samples = samplesPerPath();
     std::uint64_t compared = 0;
+    std::uint64_t hash = 14695981039346656037ull;
     for (std::uint64_t seed : {0x5EED0001ull, 0x5EED0002ull, 0x5EED0003ull, 0x5EED0004ull}) {
-        compared += runDifferential(seed, samples / 4);
+        compared += runDifferential(seed, samples / 4, hash);
         if (HasFailure()) break;
     }
-    std::printf("differential: %llu samples compared on each path\n", static_cast<unsigned long long>(compared));
+    std::printf("differential: %llu samples compared on each path, reference output hash %016llx\n",
+                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(hash));
 }
 
 // Rates whose increments tie at the rounding of the phase sum in the long
