@@ -1,0 +1,235 @@
+// Torture of the state lock: an audio thread processes blocks without pause
+// while a control thread saves and restores the state as fast as it can, for
+// a given time per run and a given number of runs. It fails on any lost or
+// torn state and on any block whose output neither an obtained nor a missed
+// lock explains; it measures, and only reports, how long one process call and
+// one state call took at most and how many parameter passes found the lock
+// taken.
+//
+// Usage: lock_torture [--seconds S] [--runs N]   (defaults: 0.5 s, 3 runs)
+//
+// Runs rotate through three loads:
+//  - restore: setState then getState, no automation. Every saved blob is
+//    exactly the one just restored (nothing lost, nothing torn), and after the
+//    run the engine plays the last one.
+//  - automation: the same with both parameters automated. Every slot of every
+//    saved blob holds a value that a setState or an automation point gave it.
+//  - save: getState only, with Amount automated at the start of every block.
+//    The audio thread copies the engine (which only it touches) before each
+//    call and renders both outcomes of the pass before the block: the new
+//    value reaching the engine (lock obtained) or not (lock missed). The
+//    module's output must be one of the two, which counts the missed passes.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/memory_stream.h"
+#include "host/plugin_host.h"
+#include "host/reference.h"
+#include "plugin.h"
+
+namespace {
+
+using namespace vst;
+using Clock = std::chrono::steady_clock;
+using Pair = std::pair<float, float>;
+
+constexpr int32_t kBlock = 64;
+constexpr int kStates = 1000;
+
+enum class Load { restore, automation, save };
+const char* loadName(Load l) { return l == Load::restore ? "restore" : l == Load::automation ? "automation" : "save"; }
+
+// Whole states whose two halves name the same i, so a torn blob shows.
+Pair wholeState(int i) { return {1.0f + 0.01f * static_cast<float>(i), 0.1f * static_cast<float>(i)}; }
+double automationPoint(int j) { return static_cast<double>(j % 997) / 997.0; }
+// Consecutive blocks of the save load always ask for different amounts.
+double saveAmount(int j) { return 0.2 + 0.1 * static_cast<double>(j % 7); }
+
+Pair readBlob(const std::vector<uint8_t>& bytes) {
+    Pair p{-1.0f, -1.0f};
+    if (bytes.size() != 8) return p;
+    std::memcpy(&p.first, bytes.data(), 4);
+    std::memcpy(&p.second, bytes.data() + 4, 4);
+    return p;
+}
+
+struct Figures {
+    long processCalls = 0;
+    long stateCalls = 0;
+    long missedPasses = 0;    // save load: passes before a block that missed the lock
+    long obtainedPasses = 0;  // save load: those that obtained it
+    double maxProcessUs = 0;
+    double maxStateUs = 0;
+    int failures = 0;
+};
+
+double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+void failure(Figures& f, const std::string& what) {
+    if (f.failures++ < 10) std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+void audioThread(host::Processor& p, Load load, const std::atomic<bool>& stop, Figures& f) {
+    tremoloEngine& engine = lt::pluginFrom(p.component)->engine;
+    host::ProcessBlock block(kBlock);
+    block.input = host::noise(kBlock, 7);
+    block.setSamples(kBlock);
+    std::vector<float> obtained(kBlock), missed(kBlock);
+    for (int j = 0; !stop.load(std::memory_order_relaxed); ++j) {
+        block.params.clear();
+        if (load == Load::automation) {
+            block.params.add(host::kRateId, {{0, automationPoint(j)}, {40, automationPoint(j + 1)}});
+            block.params.add(host::kAmountId, {{0, automationPoint(j + 2)}, {50, automationPoint(j + 3)}});
+        } else if (load == Load::save) {
+            block.params.add(host::kAmountId, {{0, saveAmount(j)}});
+        }
+        const tremoloEngine before = engine;
+        const auto start = Clock::now();
+        p.process(block);
+        f.maxProcessUs = std::max(f.maxProcessUs, microseconds(Clock::now() - start));
+        ++f.processCalls;
+        if (load != Load::save) continue;
+
+        tremoloEngine e = before;
+        pluginSetParameter(e, 1, host::plainFor(1, saveAmount(j)));
+        host::render(e, block.input.data(), obtained.data(), kBlock);
+        e = before;
+        host::render(e, block.input.data(), missed.data(), kBlock);
+        if (sameBits(block.output, obtained)) {
+            ++f.obtainedPasses;
+        } else if (sameBits(block.output, missed)) {
+            ++f.missedPasses;
+        } else {
+            failure(f, "block " + std::to_string(j) + ": output is neither that of an obtained nor a missed lock");
+        }
+    }
+}
+
+Figures run(Load load, double seconds) {
+    Figures f;
+    host::Processor p;
+    if (!p.start(48000)) {
+        failure(f, "processor does not start");
+        return f;
+    }
+    std::set<float> rates{1.0f}, amounts{0.0f};
+    if (load == Load::automation) {
+        for (int i = 0; i < kStates; ++i) {
+            rates.insert(wholeState(i).first);
+            amounts.insert(wholeState(i).second);
+        }
+        for (int j = 0; j < 997; ++j) {
+            rates.insert(host::plainFor(0, automationPoint(j)));
+            amounts.insert(host::plainFor(1, automationPoint(j)));
+        }
+    } else if (load == Load::save) {
+        for (int j = 0; j < 7; ++j) amounts.insert(host::plainFor(1, saveAmount(j)));
+    }
+
+    // Each thread keeps its own figures; they are joined at the end.
+    Figures a;
+    std::atomic<bool> stop{false};
+    std::thread audio(audioThread, std::ref(p), load, std::cref(stop), std::ref(a));
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    Pair last{1.0f, 0.0f};
+    for (int i = 0; Clock::now() < end; ++i) {
+        if (load != Load::save) {
+            const Pair state = wholeState(i % kStates);
+            host::MemoryStream in(host::stateBlob(state.first, state.second));
+            const auto start = Clock::now();
+            const tresult r = p.component->lpVtbl->setState(p.component, in.stream());
+            f.maxStateUs = std::max(f.maxStateUs, microseconds(Clock::now() - start));
+            ++f.stateCalls;
+            if (r != kResultOk) failure(f, "setState refused a whole blob");
+            last = state;
+        }
+        host::MemoryStream out;
+        const auto start = Clock::now();
+        const tresult r = p.component->lpVtbl->getState(p.component, out.stream());
+        f.maxStateUs = std::max(f.maxStateUs, microseconds(Clock::now() - start));
+        ++f.stateCalls;
+        const Pair seen = readBlob(out.bytes);
+        if (r != kResultOk) failure(f, "getState failed");
+        if (load == Load::restore && seen != last) {
+            failure(f, "saved " + std::to_string(seen.first) + ", " + std::to_string(seen.second) + " right after restoring " +
+                           std::to_string(last.first) + ", " + std::to_string(last.second));
+        } else if (load != Load::restore && (!rates.count(seen.first) || !amounts.count(seen.second))) {
+            failure(f, "saved " + std::to_string(seen.first) + ", " + std::to_string(seen.second) +
+                           ", which no setState and no automation point gave");
+        }
+    }
+    stop = true;
+    audio.join();
+    f.processCalls = a.processCalls;
+    f.maxProcessUs = a.maxProcessUs;
+    f.missedPasses = a.missedPasses;
+    f.obtainedPasses = a.obtainedPasses;
+    f.failures += a.failures;
+
+    if (load == Load::restore) {
+        // The next pass that obtains the lock hands the last restored state to the engine.
+        host::ProcessBlock block(kBlock);
+        p.process(block);
+        const tremoloEngine& e = lt::pluginFrom(p.component)->engine;
+        if (e.rate != last.first || e.amountTarget != last.second * 0.01f)
+            failure(f, "the engine does not play the last restored state");
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 0.5;
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--runs") == 0) {
+            runs = std::atoi(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--seconds S] [--runs N]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!host::sharedModule().loaded()) {
+        std::fprintf(stderr, "cannot load %s\n", LT_MODULE_FILE);
+        return 2;
+    }
+
+    Figures total;
+    for (int r = 0; r < runs; ++r) {
+        const Load load = static_cast<Load>(r % 3);
+        const Figures f = run(load, seconds);
+        std::printf("run %d (%s): %ld process calls, longest %.1f us; %ld state calls, longest %.1f us", r + 1,
+                    loadName(load), f.processCalls, f.maxProcessUs, f.stateCalls, f.maxStateUs);
+        if (load == Load::save) std::printf("; passes before a block: %ld obtained the lock, %ld missed it",
+                                            f.obtainedPasses, f.missedPasses);
+        std::printf("%s\n", f.failures != 0 ? "; FAILED" : "");
+        total.processCalls += f.processCalls;
+        total.stateCalls += f.stateCalls;
+        total.missedPasses += f.missedPasses;
+        total.obtainedPasses += f.obtainedPasses;
+        total.maxProcessUs = std::max(total.maxProcessUs, f.maxProcessUs);
+        total.maxStateUs = std::max(total.maxStateUs, f.maxStateUs);
+        total.failures += f.failures;
+    }
+    std::printf("total: %d runs of %.1f s, %ld process calls (longest %.1f us), %ld state calls (longest %.1f us), "
+                "%ld of %ld measured passes missed the lock, %d failures\n",
+                runs, seconds, total.processCalls, total.maxProcessUs, total.stateCalls, total.maxStateUs,
+                total.missedPasses, total.missedPasses + total.obtainedPasses, total.failures);
+    return total.failures == 0 ? 0 : 1;
+}
