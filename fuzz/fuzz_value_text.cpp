@@ -56,11 +56,14 @@ void valueByString(IEditController* edit, Input& in) {
         FUZZ_CHECK(std::bit_cast<uint64_t>(normalized) == std::bit_cast<uint64_t>(marker));
         return;
     }
-    // The same text through the exported reader, then the parameter's mapping.
+    // The same text through the exported reader, which takes terminated text:
+    // the host's units up to the first zero or the end of the String128.
     auto* read = fuzz::module().function<void(const TChar*, double*)>("TCharToD");
     FUZZ_CHECK(read != nullptr);
+    TChar terminated[fuzz::kTextUnits + 1] = {};
+    for (std::size_t i = 0; i < text.count && text.units[i] != 0; ++i) terminated[i] = text.units[i];
     double plain = marker;
-    read(text.units, &plain);
+    read(terminated, &plain);
     // At most 128 digits: the reader's value is always finite, and its sign is the text's.
     FUZZ_CHECK(std::isfinite(plain) && std::fabs(plain) < 1e129);
     FUZZ_CHECK(text.units[0] == u'-' ? !(plain > 0) && std::signbit(plain) : !std::signbit(plain));

@@ -103,8 +103,14 @@ tresult PLUGIN_API controllerGetParamValueByString(IEditController*, ParamID id,
     const ParameterInData* row = parameterLookup(id);
     if (row == nullptr) return kResultFalse;
     if (string == nullptr || valueNormalized == nullptr) return kInvalidArgument;
+    // The host's text is a String128, and a full one need not hold a
+    // terminator: nothing past its 128th unit is read.
+    TChar text[129];
+    std::size_t n = 0;
+    for (; n < 128 && string[n] != 0; ++n) text[n] = string[n];
+    text[n] = 0;
     double plain = 0;
-    TCharToD(string, &plain);
+    TCharToD(text, &plain);
     *valueNormalized = plainToNormalized(*row, plain);
     return kResultOk;
 }

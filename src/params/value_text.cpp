@@ -90,22 +90,19 @@ void TCharToD(const vst::TChar* text, double* value) {
         *value = 0.0;
         return;
     }
-    // The host's text is a String128, and a full one need not hold a
-    // terminator: the reader stops at the 128th unit as if it were one.
-    auto unit = [text](std::size_t i) -> vst::TChar { return i < kTextUnits ? text[i] : vst::TChar{0}; };
-    const bool negative = unit(0) == u'-';
+    const bool negative = text[0] == u'-';
     std::size_t i = negative ? 1 : 0;
     double acc = 0.0;
-    while (isDigit(unit(i))) {
-        acc = acc * 10.0 + static_cast<double>(unit(i) - u'0');
+    while (isDigit(text[i])) {
+        acc = acc * 10.0 + static_cast<double>(text[i] - u'0');
         ++i;
     }
-    if (unit(i) == u'.' && isDigit(unit(i + 1))) {
+    if (text[i] == u'.' && isDigit(text[i + 1])) {
         ++i;
         double f = 1.0;
-        while (isDigit(unit(i))) {
+        while (isDigit(text[i])) {
             f = f * 0.1;
-            acc = acc + static_cast<double>(unit(i) - u'0') * f;
+            acc = acc + static_cast<double>(text[i] - u'0') * f;
             ++i;
         }
     }

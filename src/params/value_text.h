@@ -19,9 +19,8 @@
 void formatPlainValue(double plain, vst::TChar* out);
 
 // Reads an optional "-", digits, and "." followed by at least one digit, up to
-// the first unit that does not fit, and never past the 128th unit, so a full
-// String128 without a terminator is read safely; writes the value in every case
-// (0 for text without digits, -0.0 for a lone "-"). A null text reads as 0; a null value
+// the first unit that does not fit; writes the value in every case (0 for text
+// without digits, -0.0 for a lone "-"). A null text reads as 0; a null value
 // pointer is ignored. Exported from the Linux and macOS modules under this
 // name; not exported on Windows.
 #if LT_WINDOWS

@@ -65,9 +65,9 @@ private:
 };
 
 // fuzz_value_text: a String128 filled to its last unit with no terminator.
-// The reader stops at the 128th unit; before the fix it read on past the
-// host's buffer. The full stop in the last unit has no digit after it inside
-// the buffer, so it ends the number.
+// getParamValueByString reads no further than the 128th unit; before the fix
+// it read on past the host's buffer. The full stop in the last unit has no
+// digit after it inside the buffer, so it ends the number.
 TEST(Regression, ValueTextFillingTheWholeString128IsReadToItsEndOnly) {
     struct Case {
         const char* what;
