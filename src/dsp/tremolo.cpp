@@ -121,7 +121,6 @@ LT_ALWAYS_INLINE float smootherStepInline(float state, float target, float coef)
     return (state - target) * coef + target;
 }
 
-
 LT_ALWAYS_INLINE std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
 LT_ALWAYS_INLINE float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
 
@@ -239,11 +238,13 @@ LT_ALWAYS_INLINE bool prepareBlock(tremoloEngine& e, const float* x, float* y, i
     }
 
     // With coefficient 0 the smoother's next state is its target; a state equal
-    // to a finite target other than -0 is already there (-0 would become +0).
+    // to a normal target or +0 is already there (-0 becomes +0, and so does a
+    // subnormal when denormals-are-zero is set).
     const float incTarget = e.incTarget;
     float incState = e.incState;
-    if (!(bitsOf(incState) == bitsOf(incTarget) && e.incCoef == 0.0f && isFinite(incTarget) &&
-          bitsOf(incTarget) != 0x80000000u)) {
+    const std::uint32_t targetExponent = bitsOf(incTarget) & 0x7F800000u;
+    if (!(bitsOf(incState) == bitsOf(incTarget) && e.incCoef == 0.0f &&
+          (bitsOf(incTarget) == 0u || (targetExponent != 0u && targetExponent != 0x7F800000u)))) {
         // A state whose next state equals it stays there.
         const float first = smootherStepInline(incState, incTarget, e.incCoef);
         if (bitsOf(smootherStepInline(first, incTarget, e.incCoef)) != bitsOf(first)) {

@@ -391,4 +391,38 @@ TEST_F(TiedIncrements, ScriptedHistoriesMatchTheReference) {
     }
 }
 
+// Increments below the smallest normal float exist only without flush-to-zero;
+// denormals-are-zero then turns them into zero at the smoother's first step.
+TEST(SubnormalIncrement, EachFloatingPointModeMatchesTheReference) {
+    const unsigned modes[] = {0u, kFtz, kDaz, kFtz | kDaz};
+    const float rates[] = {-1e-33f, 1e-33f, -1e-40f, 1e-40f};
+    const std::vector<float> x(600, 0.5f);
+    for (unsigned mode : modes) {
+        MxcsrScope scope(mode);
+        for (float rate : rates) {
+            SCOPED_TRACE(testing::Message() << "mxcsr " << mode << " rate " << rate);
+            tremoloEngine ref{};
+            referenceInit(ref);
+            referenceSetRate(ref, rate);
+            referenceReset(ref, 384000.0f);
+            std::vector<float> want(x.size());
+            referenceProcess(ref, x.data(), want.data(), 300);
+            referenceProcess(ref, x.data() + 300, want.data() + 300, 300);
+            for (const Lane& l : kPaths) {
+                if (!tremoloPathAvailable(l.path)) continue;
+                SCOPED_TRACE(l.name);
+                tremoloEngine e{};
+                tremoloInit(e);
+                tremoloSetRate(e, rate);
+                tremoloReset(e, 384000.0f);
+                std::vector<float> got(x.size());
+                tremoloProcessOn(l.path, e, x.data(), got.data(), 300);
+                tremoloProcessOn(l.path, e, x.data() + 300, got.data() + 300, 300);
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), x.size() * sizeof(float)), 0);
+                expectSameEngine(e, ref);
+            }
+        }
+    }
+}
+
 }  // namespace
