@@ -24,6 +24,7 @@
 // MinGW does not align the stack for spilled 32-byte registers.
 #if LT_HAVE_SSE2 && defined(__GNUC__) && !defined(_WIN32)
 #define LT_HAVE_AVX2 1
+#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define LT_HAVE_AVX2 0
@@ -419,9 +420,27 @@ namespace widest = sse2;
 namespace widest = portable;
 #endif
 
+#if LT_HAVE_AVX2
+// AVX2 needs the instructions and an operating system that saves the YMM
+// registers. Read with cpuid and xgetbv directly: the compilers' own query
+// needs a run-time library that the module does not link on every platform.
+bool detectAvx2() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const bool osSavesYmm = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0;
+    if (!osSavesYmm) return false;
+    unsigned xcr0 = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    if ((xcr0 & 6u) != 6u) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ebx & bit_AVX2) != 0;
+}
+const bool kHaveAvx2 = detectAvx2();
+#endif
+
 LT_ALWAYS_INLINE bool haveAvx2() {
 #if LT_HAVE_AVX2
-    return __builtin_cpu_supports("avx2");
+    return kHaveAvx2;
 #else
     return false;
 #endif
