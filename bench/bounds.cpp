@@ -23,10 +23,33 @@ inline float floorBits(float p) {
     return ((b & 0x80000000u) != 0u && p - tf < 0.0f) ? tf - 1.0f : tf;
 }
 
+inline float wrapFloor(float p) { return p - floorBits(p); }
+
 // p - floorBits(p), skipping the floor where it is known to be +0 (bit patterns below 1.0f
 // are exactly the non-negative floats under 1).
 inline float wrapFastPath(float p) {
     return std::bit_cast<uint32_t>(p) < 0x3F800000u ? p : p - floorBits(p);
+}
+
+// The phase recurrence with the given wrap, alone or beside the amount smoother.
+template <float (*Wrap)(float), bool kSmoother>
+inline void phaseLoop(PhaseBound& s, float* y, int32_t n) {
+    float p = s.phase;
+    float a = s.amountState;
+    const float inc = s.inc;
+    const float target = s.amountTarget;
+    const float coef = s.amountCoef;
+    for (int32_t i = 0; i < n; ++i) {
+        p = Wrap(p + inc);
+        if constexpr (kSmoother) {
+            a = (a - target) * coef + target;
+            y[i] = a * p;
+        } else {
+            y[i] = p;
+        }
+    }
+    s.phase = p;
+    if constexpr (kSmoother) s.amountState = a;
 }
 
 } // namespace
@@ -35,56 +58,9 @@ void boundMemcpy(const float* x, float* y, int32_t n) {
     std::memcpy(y, x, static_cast<size_t>(n) * sizeof(float));
 }
 
-void boundPhase(PhaseBound& s, float* y, int32_t n) {
-    float p = s.phase;
-    const float inc = s.inc;
-    for (int32_t i = 0; i < n; ++i) {
-        p = p + inc;
-        p = p - floorBits(p);
-        y[i] = p;
-    }
-    s.phase = p;
-}
-
-void boundPhaseSmoother(PhaseBound& s, float* y, int32_t n) {
-    float p = s.phase;
-    float a = s.amountState;
-    const float inc = s.inc;
-    const float target = s.amountTarget;
-    const float coef = s.amountCoef;
-    for (int32_t i = 0; i < n; ++i) {
-        p = p + inc;
-        p = p - floorBits(p);
-        a = (a - target) * coef + target;
-        y[i] = a * p;
-    }
-    s.phase = p;
-    s.amountState = a;
-}
-
-void boundPhaseFastPath(PhaseBound& s, float* y, int32_t n) {
-    float p = s.phase;
-    const float inc = s.inc;
-    for (int32_t i = 0; i < n; ++i) {
-        p = wrapFastPath(p + inc);
-        y[i] = p;
-    }
-    s.phase = p;
-}
-
-void boundPhaseSmootherFastPath(PhaseBound& s, float* y, int32_t n) {
-    float p = s.phase;
-    float a = s.amountState;
-    const float inc = s.inc;
-    const float target = s.amountTarget;
-    const float coef = s.amountCoef;
-    for (int32_t i = 0; i < n; ++i) {
-        p = wrapFastPath(p + inc);
-        a = (a - target) * coef + target;
-        y[i] = a * p;
-    }
-    s.phase = p;
-    s.amountState = a;
-}
+void boundPhase(PhaseBound& s, float* y, int32_t n) { phaseLoop<wrapFloor, false>(s, y, n); }
+void boundPhaseSmoother(PhaseBound& s, float* y, int32_t n) { phaseLoop<wrapFloor, true>(s, y, n); }
+void boundPhaseFastPath(PhaseBound& s, float* y, int32_t n) { phaseLoop<wrapFastPath, false>(s, y, n); }
+void boundPhaseSmootherFastPath(PhaseBound& s, float* y, int32_t n) { phaseLoop<wrapFastPath, true>(s, y, n); }
 
 } // namespace lt_bench

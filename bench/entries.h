@@ -112,41 +112,20 @@ struct BoundMemcpy : EntryBase {
     }
 };
 
-struct BoundPhase : EntryBase {
+// One entry per phase kernel: the same state and buffers, only the kernel differs.
+template <void (*Kernel)(PhaseBound&, float*, int32_t)>
+struct BoundPhaseEntry : EntryBase {
     static constexpr bool kDenormalFree = true;
     PhaseBound s = phaseBoundAtRate();
     void run() {
         const int32_t p = cur.next();
-        boundPhase(s, sig.y + p, cur.block);
+        Kernel(s, sig.y + p, cur.block);
     }
 };
-
-struct BoundPhaseSmoother : EntryBase {
-    static constexpr bool kDenormalFree = true;
-    PhaseBound s = phaseBoundAtRate();
-    void run() {
-        const int32_t p = cur.next();
-        boundPhaseSmoother(s, sig.y + p, cur.block);
-    }
-};
-
-struct BoundPhaseFastPath : EntryBase {
-    static constexpr bool kDenormalFree = true;
-    PhaseBound s = phaseBoundAtRate();
-    void run() {
-        const int32_t p = cur.next();
-        boundPhaseFastPath(s, sig.y + p, cur.block);
-    }
-};
-
-struct BoundPhaseSmootherFastPath : EntryBase {
-    static constexpr bool kDenormalFree = true;
-    PhaseBound s = phaseBoundAtRate();
-    void run() {
-        const int32_t p = cur.next();
-        boundPhaseSmootherFastPath(s, sig.y + p, cur.block);
-    }
-};
+using BoundPhase = BoundPhaseEntry<boundPhase>;
+using BoundPhaseSmoother = BoundPhaseEntry<boundPhaseSmoother>;
+using BoundPhaseFastPath = BoundPhaseEntry<boundPhaseFastPath>;
+using BoundPhaseSmootherFastPath = BoundPhaseEntry<boundPhaseSmootherFastPath>;
 
 struct TapTremolo : EntryBase {
     static constexpr bool kDenormalFree = true;
@@ -196,8 +175,8 @@ struct EngineGlide : EngineSteady {
 
 struct ModuleSteady : EntryBase {
     static constexpr bool kDenormalFree = false; // the module frames MXCSR itself
-    ModuleHost host;
-    BlockChanges none;
+    ModuleHost plugin;
+    host::ParamChanges none;
     bool open(int32_t block, std::string& why) {
         EntryBase::open(block, why);
         const std::string so = resolveBundle(bundlePath());
@@ -205,11 +184,11 @@ struct ModuleSteady : EntryBase {
             why = "module bundle not found (give --bundle=PATH or LT_BUNDLE)";
             return false;
         }
-        return host.open(so, kSampleRate, kRateHz, kAmountPercent, why);
+        return plugin.open(so, kSampleRate, kRateHz, kAmountPercent, why);
     }
     void run() {
         const int32_t p = cur.next();
-        host.process(sig.x + p, sig.y + p, cur.block, &none);
+        plugin.process(sig.x + p, sig.y + p, cur.block, none.changes());
     }
     static std::string& bundlePath() {
         static std::string path;
@@ -219,37 +198,33 @@ struct ModuleSteady : EntryBase {
 
 // Amount changes through the host's queue, then glides over the following blocks.
 struct ModuleGlide : ModuleSteady {
-    BlockChanges change;
+    // One queue with one point, built here so the timed loop only rewrites its value.
+    host::ParamChanges change;
+    double& amount = change.add(host::kAmountId, {{0, 0.0}}).points[0].second;
     int32_t sinceChange = kGlidePeriod;
     bool high = false;
-    bool open(int32_t block, std::string& why) {
-        change.count = 1;
-        change.queue.id = vst::kAmountId;
-        return ModuleSteady::open(block, why);
-    }
     void run() {
-        vst::IParameterChanges* changes = &none;
+        vst::IParameterChanges* changes = none.changes();
         if (sinceChange >= kGlidePeriod) {
             sinceChange = 0;
             high = !high;
-            change.queue.value = (high ? kAmountPercent : kGlideOtherPercent) * 0.01;
-            changes = &change;
+            amount = (high ? kAmountPercent : kGlideOtherPercent) * 0.01;
+            changes = change.changes();
         }
         sinceChange += cur.block;
         const int32_t p = cur.next();
-        host.process(sig.x + p, sig.y + p, cur.block, changes);
+        plugin.process(sig.x + p, sig.y + p, cur.block, changes);
     }
 };
 
 // An automation curve: one Amount point at the start of every block, sweeping a triangle
 // between 40 % and 60 % once a second, so every block moves the target.
 struct ModuleAutomation : ModuleSteady {
-    BlockChanges change;
+    host::ParamChanges change;
+    double& amount = change.add(host::kAmountId, {{0, 0.0}}).points[0].second;
     double value = 0.5;
     double step = 0.0;
     bool open(int32_t block, std::string& why) {
-        change.count = 1;
-        change.queue.id = vst::kAmountId;
         step = 0.4 * block / kSampleRate;
         return ModuleSteady::open(block, why);
     }
@@ -259,9 +234,9 @@ struct ModuleAutomation : ModuleSteady {
             step = -step;
             value += 2.0 * step;
         }
-        change.queue.value = value;
+        amount = value;
         const int32_t p = cur.next();
-        host.process(sig.x + p, sig.y + p, cur.block, &change);
+        plugin.process(sig.x + p, sig.y + p, cur.block, change.changes());
     }
 };
 

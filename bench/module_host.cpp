@@ -1,89 +1,16 @@
-// Host side of the module benchmarks: the call order a real host uses, with its own
-// stream, host-application and parameter-change objects, written from the ABI facts.
+// Host side of the module benchmarks: the tests' loader, processor and stream driven in
+// the call order a real host uses, and the lookup of the bundle given at run time.
 #include "module_host.h"
+
+#include "host/memory_stream.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace lt_bench {
 namespace {
-
-using namespace vst;
-
-class HostApplication final : public IHostApplication {
-public:
-    tresult queryInterface(const int8_t* iid, void** obj) override {
-        if (iidFUnknown.equals(iid) || iidIHostApplication.equals(iid)) {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return 1; }
-    uint32 release() override { return 1; }
-    tresult getName(char16* name) override {
-        const char16 text[] = u"lanterfell bench";
-        std::memcpy(name, text, sizeof text);
-        return kResultOk;
-    }
-    tresult createInstance(int8_t*, int8_t*, void** obj) override {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
-// A fixed byte buffer behind IBStream, enough for the processor's setState.
-class MemoryStream final : public IBStream {
-public:
-    MemoryStream(const void* bytes, int64 size) : size_(size) { std::memcpy(data_, bytes, static_cast<size_t>(size)); }
-    tresult queryInterface(const int8_t* iid, void** obj) override {
-        if (iidFUnknown.equals(iid) || iidIBStream.equals(iid)) {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return 1; }
-    uint32 release() override { return 1; }
-    tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override {
-        if (numBytes < 0) return kInvalidArgument;
-        int64 n = size_ - pos_;
-        if (n > numBytes) n = numBytes;
-        if (n < 0) n = 0;
-        std::memcpy(buffer, data_ + pos_, static_cast<size_t>(n));
-        pos_ += n;
-        if (numBytesRead != nullptr) *numBytesRead = static_cast<int32>(n);
-        return kResultOk;
-    }
-    tresult write(void*, int32, int32* numBytesWritten) override {
-        if (numBytesWritten != nullptr) *numBytesWritten = 0;
-        return kResultFalse;
-    }
-    tresult seek(int64 pos, int32 mode, int64* result) override {
-        int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? pos_ : mode == kIBSeekEnd ? size_ : -1;
-        if (base < 0 || base + pos < 0 || base + pos > size_) return kInvalidArgument;
-        pos_ = base + pos;
-        if (result != nullptr) *result = pos_;
-        return kResultOk;
-    }
-    tresult tell(int64* pos) override {
-        if (pos == nullptr) return kInvalidArgument;
-        *pos = pos_;
-        return kResultOk;
-    }
-
-private:
-    uint8_t data_[64];
-    int64 size_;
-    int64 pos_ = 0;
-};
-
-HostApplication hostApplication;
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -97,140 +24,66 @@ bool isFile(const std::string& path) {
 
 } // namespace
 
-tresult OnePointQueue::queryInterface(const int8_t* iid, void** obj) {
-    if (iidFUnknown.equals(iid) || iidIParamValueQueue.equals(iid)) {
-        *obj = this;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-tresult OnePointQueue::getPoint(int32_t index, int32_t* sampleOffset, double* v) {
-    if (index != 0) return kResultFalse;
-    *sampleOffset = offset;
-    *v = value;
-    return kResultOk;
-}
-
-tresult BlockChanges::queryInterface(const int8_t* iid, void** obj) {
-    if (iidFUnknown.equals(iid) || iidIParameterChanges.equals(iid)) {
-        *obj = this;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-ModuleHost::ModuleHost() {
-    inBus_.numChannels = 1;
-    inBus_.channelBuffers32 = &inPtr_;
-    outBus_.numChannels = 1;
-    outBus_.channelBuffers32 = &outPtr_;
-    data_.processMode = kRealtime;
-    data_.symbolicSampleSize = kSample32;
-    data_.numInputs = 1;
-    data_.numOutputs = 1;
-    data_.inputs = &inBus_;
-    data_.outputs = &outBus_;
-}
-
 ModuleHost::~ModuleHost() {
     if (active_) {
-        processor_->setProcessing(0);
-        component_->setActive(0);
+        processor_->setProcessing(false);
+        processor_->setActive(false);
     }
-    if (initialized_) component_->terminate();
-    if (processor_ != nullptr) processor_->release();
-    if (component_ != nullptr) component_->release();
-    if (factory_ != nullptr) factory_->release();
-    if (entered_) {
-        if (auto exitFn = reinterpret_cast<bool (*)()>(dlsym(lib_, "ModuleExit"))) exitFn();
-    }
-    if (lib_ != nullptr) dlclose(lib_);
+    if (initialized_) processor_->component->lpVtbl->terminate(processor_->component);
+    processor_.reset();
+    if (factory_ != nullptr) factory_->lpVtbl->release(factory_);
+    module_.unload();
 }
 
 bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz, float amountPercent,
                       std::string& why) {
-    lib_ = dlopen(soPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (lib_ == nullptr) {
-        why = std::string("cannot load module: ") + dlerror();
+    if (!module_.load(soPath)) {
+        why = module_.loaded() ? "ModuleEntry missing or refused" : std::string("cannot load module: ") + dlerror();
         return false;
     }
-    auto entryFn = reinterpret_cast<bool (*)(void*)>(dlsym(lib_, "ModuleEntry"));
-    auto factoryFn = reinterpret_cast<IPluginFactory* (*)()>(dlsym(lib_, "GetPluginFactory"));
-    if (entryFn == nullptr || factoryFn == nullptr) {
-        why = "module lacks ModuleEntry or GetPluginFactory";
-        return false;
-    }
-    if (!entryFn(lib_)) {
-        why = "ModuleEntry refused";
-        return false;
-    }
-    entered_ = true;
-    factory_ = factoryFn();
+    factory_ = module_.factory();
     if (factory_ == nullptr) {
-        why = "GetPluginFactory returned nothing";
+        why = "module lacks GetPluginFactory or it returned nothing";
         return false;
     }
-
-    const int32 classes = factory_->countClasses();
-    PClassInfo info{};
-    bool found = false;
-    for (int32 i = 0; i < classes && !found; ++i)
-        found = factory_->getClassInfo(i, &info) == kResultOk &&
-                std::strncmp(info.category, "Audio Module Class", sizeof info.category) == 0;
-    if (!found) {
-        why = "factory offers no audio processor class";
-        return false;
-    }
-    void* obj = nullptr;
-    if (factory_->createInstance(reinterpret_cast<const char*>(info.cid),
-                                 reinterpret_cast<const char*>(iidIComponent.bytes), &obj) != kResultOk ||
-        obj == nullptr) {
+    host::Processor& p = processor_.emplace(factory_);
+    if (p.component == nullptr) {
         why = "createInstance of the processor failed";
         return false;
     }
-    component_ = static_cast<IComponent*>(obj);
-    obj = nullptr;
-    if (component_->queryInterface(iidIAudioProcessor.bytes, &obj) != kResultOk || obj == nullptr) {
+    if (p.audio == nullptr) {
         why = "processor has no IAudioProcessor";
         return false;
     }
-    processor_ = static_cast<IAudioProcessor*>(obj);
-
-    if (component_->initialize(&hostApplication) != kResultOk) {
+    if (p.initialize() != vst::kResultOk) {
         why = "initialize failed";
         return false;
     }
     initialized_ = true;
 
     // The state blob carries exact plain values, which a normalized change would round.
-    float blob[2] = {rateHz, amountPercent};
-    MemoryStream state(blob, sizeof blob);
-    if (component_->setState(&state) != kResultOk) {
+    host::MemoryStream state(host::stateBlob(rateHz, amountPercent));
+    if (p.component->lpVtbl->setState(p.component, state.stream()) != vst::kResultOk) {
         why = "setState refused the parameter blob";
         return false;
     }
-    uint64 mono = kSpeakerMono;
-    processor_->setBusArrangements(&mono, 1, &mono, 1);
-    ProcessSetup setup{kRealtime, kSample32, 4096, sampleRate};
-    processor_->setupProcessing(&setup);
-    component_->activateBus(kAudio, kInput, 0, 1);
-    component_->activateBus(kAudio, kOutput, 0, 1);
-    component_->setActive(1);
-    processor_->setProcessing(1);
+    vst::SpeakerArrangement mono = vst::kMono;
+    p.audio->lpVtbl->setBusArrangements(p.audio, &mono, 1, &mono, 1);
+    p.setup(sampleRate);
+    p.activateBuses();
+    p.setActive(true);
+    p.setProcessing(true);
     active_ = true;
 
     // One block brings the restored state into the engine; activating again then drops
     // the glide from the defaults, so steady entries start settled.
     float in[1] = {0.0f}, out[1] = {0.0f};
-    BlockChanges none;
-    process(in, out, 1, &none);
-    processor_->setProcessing(0);
-    component_->setActive(0);
-    component_->setActive(1);
-    processor_->setProcessing(1);
+    host::ParamChanges none;
+    process(in, out, 1, none.changes());
+    p.setProcessing(false);
+    p.setActive(false);
+    p.setActive(true);
+    p.setProcessing(true);
     return true;
 }
 

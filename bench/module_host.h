@@ -1,48 +1,20 @@
-// A minimal VST 3 host for one processor of the bundle: loads the module, runs the host's
-// usual call order up to processing, and hands process() real parameter-change objects.
+// The bench's host for one processor of a bundle found at run time: the tests' host
+// objects, brought up in a host's usual order to processing, and a process call that
+// only points the reused block at the caller's buffers.
 #pragma once
 
-#include "vst3_host.h"
+#include "host/module_loader.h"
+#include "host/plugin_host.h"
+#include "host/process_block.h"
 
+#include <optional>
 #include <string>
 
 namespace lt_bench {
 
-// One queue with one point, the shape of a host's automation inside a block.
-class OnePointQueue final : public vst::IParamValueQueue {
-public:
-    vst::ParamID id = 0;
-    int32_t offset = 0;
-    double value = 0.0;
-
-    vst::tresult queryInterface(const int8_t* iid, void** obj) override;
-    vst::uint32 addRef() override { return 1; }
-    vst::uint32 release() override { return 1; }
-    vst::ParamID getParameterId() override { return id; }
-    int32_t getPointCount() override { return 1; }
-    vst::tresult getPoint(int32_t index, int32_t* sampleOffset, double* v) override;
-    vst::tresult addPoint(int32_t, double, int32_t*) override { return vst::kResultFalse; }
-};
-
-// Zero or one queue; a host passes an empty list on blocks without automation.
-class BlockChanges final : public vst::IParameterChanges {
-public:
-    OnePointQueue queue;
-    int32_t count = 0;
-
-    vst::tresult queryInterface(const int8_t* iid, void** obj) override;
-    vst::uint32 addRef() override { return 1; }
-    vst::uint32 release() override { return 1; }
-    int32_t getParameterCount() override { return count; }
-    vst::IParamValueQueue* getParameterData(int32_t index) override {
-        return index >= 0 && index < count ? &queue : nullptr;
-    }
-    vst::IParamValueQueue* addParameterData(const vst::ParamID*, int32_t*) override { return nullptr; }
-};
-
 class ModuleHost {
 public:
-    ModuleHost();
+    ModuleHost() = default;
     ModuleHost(const ModuleHost&) = delete;
     ModuleHost& operator=(const ModuleHost&) = delete;
     ~ModuleHost();
@@ -53,26 +25,20 @@ public:
               std::string& why);
 
     vst::tresult process(const float* x, float* y, int32_t n, vst::IParameterChanges* changes) {
-        inPtr_ = const_cast<float*>(x);
-        outPtr_ = y;
-        data_.numSamples = n;
-        data_.inputParameterChanges = changes;
-        return processor_->process(&data_);
+        block_.inputChannel[0] = const_cast<float*>(x);
+        block_.outputChannel[0] = y;
+        block_.data.numSamples = n;
+        block_.data.inputParameterChanges = changes;
+        return processor_->process(block_);
     }
 
 private:
-    void* lib_ = nullptr;
+    host::LoadedModule module_;
     vst::IPluginFactory* factory_ = nullptr;
-    vst::IComponent* component_ = nullptr;
-    vst::IAudioProcessor* processor_ = nullptr;
-    bool entered_ = false;
+    std::optional<host::Processor> processor_;
     bool initialized_ = false;
     bool active_ = false;
-    float* inPtr_ = nullptr;
-    float* outPtr_ = nullptr;
-    vst::AudioBusBuffers inBus_{};
-    vst::AudioBusBuffers outBus_{};
-    vst::ProcessData data_{};
+    host::ProcessBlock block_{0};
 };
 
 // The bundle's library: an explicit path (a .so, or a .vst3 directory), else the

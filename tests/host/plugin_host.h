@@ -18,11 +18,14 @@ inline constexpr vst::ParamID kAmountId = 0x38F50098;
 inline constexpr vst::Uid kProcessorCid = vst::makeUid(0xE0106AA0, 0xCBF24A48, 0x8C90EEA5, 0xE28782BC);
 inline constexpr vst::Uid kControllerCid = vst::makeUid(0x99B5CBD8, 0x324E4C27, 0x96A95ADD, 0x2C4F1CBF);
 
-// The module of the build under test, loaded once per test program.
+#ifdef LT_MODULE_FILE
+// The module of the build under test, loaded once per test program. Programs
+// that find their module at run time load it themselves and pass the factory.
 inline LoadedModule& sharedModule() {
     static LoadedModule module(LT_MODULE_FILE);
     return module;
 }
+#endif
 
 template <typename Interface>
 Interface* queryAs(void* object, const vst::Uid& iid) {
@@ -59,7 +62,10 @@ struct Processor {
     vst::IAudioProcessor* audio = nullptr;
     CountingHandler context;
 
-    explicit Processor(vst::IPluginFactory* factory = sharedModule().factory()) {
+#ifdef LT_MODULE_FILE
+    explicit Processor() : Processor(sharedModule().factory()) {}
+#endif
+    explicit Processor(vst::IPluginFactory* factory) {
         void* obj = nullptr;
         if (factory->lpVtbl->createInstance(factory, kProcessorCid.bytes, vst::Steinberg_Vst_IComponent_iid.bytes, &obj) ==
             vst::kResultOk) {
@@ -85,6 +91,7 @@ struct Processor {
         return in != vst::kResultOk ? in : out;
     }
     vst::tresult setActive(bool state) { return component->lpVtbl->setActive(component, state ? 1 : 0); }
+    vst::tresult setProcessing(bool state) { return audio->lpVtbl->setProcessing(audio, state ? 1 : 0); }
     vst::tresult process(ProcessBlock& block) { return audio->lpVtbl->process(audio, block.get()); }
 
     // initialize, setupProcessing, both buses, setActive(true): ready to process.
@@ -99,7 +106,10 @@ struct Controller {
     vst::IEditController* edit = nullptr;
     CountingHandler context;
 
-    explicit Controller(vst::IPluginFactory* factory = sharedModule().factory()) {
+#ifdef LT_MODULE_FILE
+    explicit Controller() : Controller(sharedModule().factory()) {}
+#endif
+    explicit Controller(vst::IPluginFactory* factory) {
         void* obj = nullptr;
         if (factory->lpVtbl->createInstance(factory, kControllerCid.bytes, vst::Steinberg_Vst_IEditController_iid.bytes,
                                             &obj) == vst::kResultOk)
