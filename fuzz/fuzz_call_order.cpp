@@ -44,12 +44,6 @@ struct Host {
     int heldHandler = -1;
 };
 
-ParamID pickId(Input& in) {
-    const uint8_t how = in.u8() % 4;
-    if (how == 0) return host::kRateId;
-    if (how == 1) return host::kAmountId;
-    return in.u32();
-}
 int32 pickIndex(Input& in) {
     static const int32 odd[] = {0, 0, 1, -1, 2, INT32_MAX, INT32_MIN};
     return in.u8() % 2 == 0 ? in.pick(odd) : in.i32();
@@ -78,7 +72,7 @@ void processOnce(Host& h, Input& in) {
     block.input = host::noise(static_cast<std::size_t>(n), in.u32());
     for (float& v : block.output) v = 777.0f;
     block.setSamples(n);
-    if (in.flag()) block.params.add(pickId(in), {{0, fuzz::oddDouble(in)}, {n / 2 + 1, fuzz::oddDouble(in)}});
+    if (in.flag()) block.params.add(fuzz::oddParamId(in), {{0, fuzz::oddDouble(in)}, {n / 2 + 1, fuzz::oddDouble(in)}});
     FUZZ_CHECK(h.audio->lpVtbl->process(h.audio, block.get()) == kResultOk);
     for (int32_t i = 0; i < n; ++i) {
         const float y = block.output[static_cast<std::size_t>(i)];
@@ -302,9 +296,9 @@ void controllerOp(Host& h, Input& in) {
             if (r == kResultOk) FUZZ_CHECK(info.id == (index == 0 ? host::kRateId : host::kAmountId));
             break;
         }
-        case 6: fuzz::checkedValueText(e, pickId(in), fuzz::oddDouble(in)); break;
+        case 6: fuzz::checkedValueText(e, fuzz::oddParamId(in), fuzz::oddDouble(in)); break;
         case 7: {
-            const ParamID id = pickId(in);
+            const ParamID id = fuzz::oddParamId(in);
             const double value = fuzz::oddDouble(in);
             const tresult r = e->lpVtbl->setParamNormalized(e, id, value);
             FUZZ_CHECK(r == (parameterLookup(id) != nullptr ? kResultOk : kResultFalse));
@@ -312,7 +306,7 @@ void controllerOp(Host& h, Input& in) {
             break;
         }
         case 8: {
-            const ParamID id = pickId(in);
+            const ParamID id = fuzz::oddParamId(in);
             const double value = fuzz::oddDouble(in);
             e->lpVtbl->normalizedParamToPlain(e, id, value);
             e->lpVtbl->plainParamToNormalized(e, id, value);

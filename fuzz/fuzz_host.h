@@ -85,6 +85,14 @@ private:
 
 // Values a hostile host likes: both ends of every range, the special doubles,
 // and the normalized and plain values the parameters meet.
+// Mostly one of the two published ids, sometimes any id at all.
+inline ParamID oddParamId(Input& in) {
+    const uint8_t how = in.u8() % 8;
+    if (how < 3) return host::kRateId;
+    if (how < 6) return host::kAmountId;
+    return in.u32();
+}
+
 inline double oddDouble(Input& in) {
     static const double odd[] = {0.0, -0.0, 1.0, -1.0, 0.5, 2.0, 1e-300, -1e-300, 5e-324, 1e300, -1e300,
                                  INFINITY, -INFINITY, NAN, -NAN, 0.6058715015092473, 0.99999999999999989,

@@ -21,13 +21,6 @@ namespace {
 using namespace vst;
 using fuzz::Input;
 
-ParamID pickId(Input& in) {
-    const uint8_t how = in.u8() % 8;
-    if (how < 3) return host::kRateId;
-    if (how < 6) return host::kAmountId;
-    return in.u32();
-}
-
 int32_t pickOffset(Input& in, int32_t samples) {
     const uint8_t how = in.u8() % 4;
     if (how == 0) return 0;
@@ -47,7 +40,7 @@ void addChanges(host::ParamChanges& changes, Input& in, int32_t samples) {
             const int32_t offset = pickOffset(in, samples);
             points.emplace_back(offset, fuzz::oddDouble(in));
         }
-        host::ParamQueue& queue = changes.add(pickId(in), std::move(points));
+        host::ParamQueue& queue = changes.add(fuzz::oddParamId(in), std::move(points));
         queue.failGetPoint = in.u8() % 16 == 0;
     }
 }

@@ -14,13 +14,6 @@ namespace {
 using namespace vst;
 using fuzz::Input;
 
-ParamID pickId(Input& in) {
-    const uint8_t how = in.u8() % 8;
-    if (how < 3) return host::kRateId;
-    if (how < 6) return host::kAmountId;
-    return in.u32();
-}
-
 // Text the host hands in: `units` code units at the very end of an allocation
 // of exactly that size. Shorter than a String128 it ends in a terminator;
 // a full String128 need not hold one.
@@ -44,7 +37,7 @@ struct HostText {
 };
 
 void valueByString(IEditController* edit, Input& in) {
-    const ParamID id = pickId(in);
+    const ParamID id = fuzz::oddParamId(in);
     HostText text(in);
     const double marker = std::bit_cast<double>(uint64_t{0x7FF4DEADBEEF0001});
     double normalized = marker;
@@ -73,7 +66,7 @@ void valueByString(IEditController* edit, Input& in) {
 }
 
 void stringByValue(IEditController* edit, Input& in) {
-    const ParamID id = pickId(in);
+    const ParamID id = fuzz::oddParamId(in);
     const double normalized = fuzz::oddDouble(in);
     fuzz::checkedValueText(edit, id, normalized);
 }
