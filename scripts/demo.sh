@@ -12,8 +12,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 scripts/deps.sh tools
 echo "building the bundle and vst3-render (the first build of the host library takes a few minutes)"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TOOLS=ON >"$root/build.log" 2>&1 &&
-  cmake --build "$root/build" -j "$jobs" --target lanterfell_trem vst3-render >>"$root/build.log" 2>&1 ||
-  { tail -n 40 "$root/build.log"; exit 1; }
+mkdir -p "$root/build"
+log="$root/build/demo-build.log"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TOOLS=ON >"$log" 2>&1 &&
+  cmake --build "$root/build" -j "$jobs" --target lanterfell_trem vst3-render >>"$log" 2>&1 ||
+  { tail -n 40 "$log"; exit 1; }
 cmake --install "$root/build"
 tools/demo.sh "$root/build" "$out"
