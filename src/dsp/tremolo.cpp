@@ -32,8 +32,10 @@
 
 #if defined(_MSC_VER)
 #define LT_ALWAYS_INLINE __forceinline
+#define LT_NOINLINE __declspec(noinline)
 #else
 #define LT_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define LT_NOINLINE [[gnu::noinline]]
 #endif
 
 namespace {
@@ -281,6 +283,7 @@ using I = std::uint32_t;
 constexpr int32_t kLanes = 1;
 #define LT_SIMD_FN LT_ALWAYS_INLINE
 #define LT_SIMD_ENTRY LT_ALWAYS_INLINE
+#define LT_SIMD_GENERAL LT_ALWAYS_INLINE
 LT_SIMD_FN F set1(float v) { return v; }
 LT_SIMD_FN I set1i(std::uint32_t v) { return v; }
 LT_SIMD_FN F add(F a, F b) { return a + b; }
@@ -304,6 +307,7 @@ LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
 #include "dsp/tremolo_block.inc"
 #undef LT_SIMD_FN
 #undef LT_SIMD_ENTRY
+#undef LT_SIMD_GENERAL
 }  // namespace portable
 
 #if LT_HAVE_SSE2
@@ -313,16 +317,16 @@ using I = __m128i;
 constexpr int32_t kLanes = 4;
 #define LT_SIMD_FN LT_ALWAYS_INLINE
 #define LT_SIMD_ENTRY LT_ALWAYS_INLINE
+#define LT_SIMD_GENERAL LT_NOINLINE
 LT_SIMD_FN F set1(float v) { return _mm_set1_ps(v); }
 LT_SIMD_FN I set1i(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
 LT_SIMD_FN F add(F a, F b) { return _mm_add_ps(a, b); }
 LT_SIMD_FN F sub(F a, F b) { return _mm_sub_ps(a, b); }
 LT_SIMD_FN F mul(F a, F b) { return _mm_mul_ps(a, b); }
 LT_SIMD_FN F absOf(F a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
-LT_SIMD_FN F negateUnlessNegative(F t, F p) {
-    const F negative = _mm_cmplt_ps(t, _mm_setzero_ps());
-    return _mm_xor_ps(p, _mm_andnot_ps(negative, _mm_set1_ps(-0.0f)));
-}
+// t = 2x - 1 for a phase x in [+0, 1) is never -0 or NaN, so its sign bit says
+// whether it is negative.
+LT_SIMD_FN F negateUnlessNegative(F t, F p) { return _mm_xor_ps(p, _mm_andnot_ps(t, _mm_set1_ps(-0.0f))); }
 LT_SIMD_FN F load(const float* p) { return _mm_load_ps(p); }
 LT_SIMD_FN F loadu(const float* p) { return _mm_loadu_ps(p); }
 LT_SIMD_FN void storeu(float* p, F v) { _mm_storeu_ps(p, v); }
@@ -360,6 +364,7 @@ LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
 #include "dsp/tremolo_block.inc"
 #undef LT_SIMD_FN
 #undef LT_SIMD_ENTRY
+#undef LT_SIMD_GENERAL
 }  // namespace sse2
 #endif
 
@@ -368,19 +373,17 @@ namespace avx2 {
 using F = __m256;
 using I = __m256i;
 constexpr int32_t kLanes = 8;
-#define LT_SIMD_FN [[gnu::always_inline]] inline __attribute__((target("avx2")))
+#define LT_SIMD_FN [[gnu::always_inline]] inline __attribute__((target("avx2,bmi2")))
 // A function of its own: code for AVX2 cannot be inlined into code for SSE2.
-#define LT_SIMD_ENTRY [[gnu::noinline]] __attribute__((target("avx2")))
+#define LT_SIMD_ENTRY [[gnu::noinline]] __attribute__((target("avx2,bmi2")))
+#define LT_SIMD_GENERAL LT_SIMD_ENTRY
 LT_SIMD_FN F set1(float v) { return _mm256_set1_ps(v); }
 LT_SIMD_FN I set1i(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 LT_SIMD_FN F add(F a, F b) { return _mm256_add_ps(a, b); }
 LT_SIMD_FN F sub(F a, F b) { return _mm256_sub_ps(a, b); }
 LT_SIMD_FN F mul(F a, F b) { return _mm256_mul_ps(a, b); }
 LT_SIMD_FN F absOf(F a) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
-LT_SIMD_FN F negateUnlessNegative(F t, F p) {
-    const F negative = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OQ);
-    return _mm256_xor_ps(p, _mm256_andnot_ps(negative, _mm256_set1_ps(-0.0f)));
-}
+LT_SIMD_FN F negateUnlessNegative(F t, F p) { return _mm256_xor_ps(p, _mm256_andnot_ps(t, _mm256_set1_ps(-0.0f))); }
 LT_SIMD_FN F load(const float* p) { return _mm256_load_ps(p); }
 LT_SIMD_FN F loadu(const float* p) { return _mm256_loadu_ps(p); }
 LT_SIMD_FN void storeu(float* p, F v) { _mm256_storeu_ps(p, v); }
@@ -411,6 +414,7 @@ LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
 #include "dsp/tremolo_block.inc"
 #undef LT_SIMD_FN
 #undef LT_SIMD_ENTRY
+#undef LT_SIMD_GENERAL
 }  // namespace avx2
 #endif
 
@@ -421,7 +425,8 @@ namespace widest = portable;
 #endif
 
 #if LT_HAVE_AVX2
-// AVX2 needs the instructions and an operating system that saves the YMM
+// AVX2 (with BMI2, whose shifts by a register the lean block uses) needs the
+// instructions and an operating system that saves the YMM
 // registers. Read with cpuid and xgetbv directly: the compilers' own query
 // needs a run-time library that the module does not link on every platform.
 bool detectAvx2() {
@@ -433,7 +438,7 @@ bool detectAvx2() {
     __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
     if ((xcr0 & 6u) != 6u) return false;
     if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-    return (ebx & bit_AVX2) != 0;
+    return (ebx & bit_AVX2) != 0 && (ebx & bit_BMI2) != 0;
 }
 const bool kHaveAvx2 = detectAvx2();
 #endif

@@ -27,10 +27,10 @@ endif()
 # compiler splits off them (.part.N, .cold, .isra.N). Calls and jumps must stay
 # among these. Itanium mangling of tremoloProcess(tremoloEngine&, float const*,
 # float*, int); Mach-O adds a leading underscore. The block functions are
-# internal, named ...runBlock...
+# internal, named ...runBlock or ...runBlockGeneral.
 set(suffix "(\\.[a-z]+(\\.[0-9]+)?)*")
 set(fn_regex "_?_Z14tremoloProcessR13tremoloEnginePKfPfi${suffix}")
-set(block_regex "_?_ZN[^>]*8runBlock[^>.]*${suffix}")
+set(block_regex "_?_ZN[^>]*(8runBlock|15runBlockGeneral)[^>.]*${suffix}")
 set(engine_regex "<(${fn_regex}|${block_regex})(\\+0x[0-9a-f]+)?>")
 string(REGEX MATCH "<_?_Z14tremoloProcessR13tremoloEnginePKfPfi>:" found "${disasm}")
 if(NOT found)

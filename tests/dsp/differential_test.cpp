@@ -391,6 +391,80 @@ TEST_F(TiedIncrements, ScriptedHistoriesMatchTheReference) {
     }
 }
 
+// Blocks that end just before, at and just after the sample where the phase
+// leaves its binade (or wraps), with the amount at its fixed point: the
+// shortcut for blocks inside one binade must hand over exactly at the edge.
+// Each layout puts y apart from x, on it, or a sample ahead or behind.
+using BinadeEdges = FlushDenormals;
+
+TEST_F(BinadeEdges, BlocksEndingAroundTheEdgeMatchTheReference) {
+    struct Row { float sampleRate, rateHz, amountPercent, edge; };
+    const Row rows[] = {
+        {48000.0f, 5.0f, 50.0f, 0.5f},
+        {48000.0f, 5.0f, 50.0f, 1.0f},
+        {44100.0f, 19.99f, 100.0f, 0.25f},
+        {8000.0f, 20.0f, 0.0f, 0.5f},
+        {131072.0f, 1.0f, 30.0f, 0.5f},    // increment 2^-17: the phase lands on 0.5 itself
+        {384000.0f, 0.5f, 75.0f, 0.125f},
+    };
+    const int32_t lengths[] = {1, 3, 7, 8, 9, 31, 32, 33, 100};
+    const std::ptrdiff_t layouts[] = {5000, 0, 1, -1};   // y - x in samples
+    const std::vector<float> noise = [] {
+        std::vector<float> v(6000);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::sin(static_cast<float>(i) * 0.37f);
+        return v;
+    }();
+
+    for (const Row& row : rows) {
+        // The number of samples after a reset that leaves the phase just below the edge.
+        tremoloEngine probe{};
+        referenceInit(probe);
+        referenceSetParameter(probe, 0, row.rateHz);
+        referenceSetParameter(probe, 1, row.amountPercent);
+        referenceReset(probe, row.sampleRate);
+        int32_t below = 0;
+        float one = 0.0f;
+        for (;;) {
+            const float before = probe.lfoPhase;
+            referenceProcess(probe, &one, &one, 1);
+            if (probe.lfoPhase >= row.edge || probe.lfoPhase < before) break;
+            ++below;
+        }
+        ASSERT_GT(below, 102);   // room for the longest block and the shifts
+        for (const int32_t n : lengths) {
+            for (int32_t shift = -2; shift <= 2; ++shift) {
+                const int32_t lead = below - n + shift;
+                for (const std::ptrdiff_t layout : layouts) {
+                    SCOPED_TRACE(testing::Message() << row.rateHz << " Hz at " << row.sampleRate << ", edge "
+                                                    << row.edge << ", block " << n << " after " << lead
+                                                    << ", y - x " << layout);
+                    const std::size_t xAt = 10;
+                    const std::size_t yAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(xAt) + layout);
+                    tremoloEngine ref{};
+                    referenceInit(ref);
+                    referenceSetParameter(ref, 0, row.rateHz);
+                    referenceSetParameter(ref, 1, row.amountPercent);
+                    referenceReset(ref, row.sampleRate);
+                    std::vector<float> leadIn(static_cast<std::size_t>(lead), 0.25f);
+                    referenceProcess(ref, leadIn.data(), leadIn.data(), lead);
+                    std::vector<float> want = noise;
+                    for (int k = 0; k < 2; ++k) referenceProcess(ref, want.data() + xAt, want.data() + yAt, n);
+                    for (const Lane& l : kPaths) {
+                        if (!tremoloPathAvailable(l.path)) continue;
+                        SCOPED_TRACE(l.name);
+                        tremoloEngine e = readyEngine(row.sampleRate, row.rateHz, row.amountPercent);
+                        tremoloProcessOn(l.path, e, leadIn.data(), leadIn.data(), lead);
+                        std::vector<float> got = noise;
+                        for (int k = 0; k < 2; ++k) tremoloProcessOn(l.path, e, got.data() + xAt, got.data() + yAt, n);
+                        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+                        expectSameEngine(e, ref);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Increments below the smallest normal float exist only without flush-to-zero;
 // denormals-are-zero then turns them into zero at the smoother's first step.
 TEST(SubnormalIncrement, EachFloatingPointModeMatchesTheReference) {
