@@ -16,6 +16,7 @@ using namespace vst;
 
 constexpr unsigned kFlushToZero = 0x8000;
 constexpr unsigned kDenormalsAreZero = 0x40;
+constexpr unsigned kModeBits = kFlushToZero | kDenormalsAreZero;
 
 // Fills `slots` from the buses' channel pointers, bus after bus, channel after
 // channel, never past the last slot. Returns the number of pointers gathered.
@@ -47,10 +48,13 @@ tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     pluginInstance* instance = pluginFrom(self);
     if (data == nullptr) return kResultOk;
 
-    const unsigned savedFlushToZero = _mm_getcsr() & kFlushToZero;
-    const unsigned savedDenormalsAreZero = _mm_getcsr() & kDenormalsAreZero;
-    _mm_setcsr(_mm_getcsr() | kFlushToZero);
-    _mm_setcsr(_mm_getcsr() | kDenormalsAreZero);
+    // The register is read once and written only when a mode bit changes: no
+    // floating-point operation runs between the separate reads and writes that
+    // setting and restoring the two bits one by one would take, so no bit of
+    // the register ends up different, and writing a value it holds changes nothing.
+    const unsigned entryCsr = _mm_getcsr();
+    const unsigned savedModes = entryCsr & kModeBits;
+    if (savedModes != kModeBits) _mm_setcsr(entryCsr | kModeBits);
 
     const int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
     processParams(instance, data, 1);
@@ -69,8 +73,10 @@ tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     }
     processParams(instance, data, 0);
 
-    _mm_setcsr((_mm_getcsr() & ~kFlushToZero) | savedFlushToZero);
-    _mm_setcsr((_mm_getcsr() & ~kDenormalsAreZero) | savedDenormalsAreZero);
+    // Only the two mode bits go back; status flags raised meanwhile stay.
+    const unsigned exitCsr = _mm_getcsr();
+    const unsigned restoredCsr = (exitCsr & ~kModeBits) | savedModes;
+    if (restoredCsr != exitCsr) _mm_setcsr(restoredCsr);
     return kResultOk;
 }
 
