@@ -4,7 +4,7 @@
 set -eu
 
 build="cmake g++ make"
-tools="juce-modules-source fonts-dejavu-core"
+tools="juce-modules-source fonts-dejavu-core libgtest-dev"
 tests="googletest libgtest-dev valgrind binutils clang lld llvm libc++-14-dev libclang-rt-14-dev
        g++-mingw-w64-x86-64-posix wine64 nlohmann-json3-dev"
 
