@@ -316,7 +316,8 @@ using F = __m128;
 using I = __m128i;
 constexpr int32_t kLanes = 4;
 #define LT_SIMD_FN LT_ALWAYS_INLINE
-#define LT_SIMD_ENTRY LT_ALWAYS_INLINE
+// Apart from tremoloProcess, which then only jumps to the one or the other.
+#define LT_SIMD_ENTRY LT_NOINLINE
 #define LT_SIMD_GENERAL LT_NOINLINE
 LT_SIMD_FN F set1(float v) { return _mm_set1_ps(v); }
 LT_SIMD_FN I set1i(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
