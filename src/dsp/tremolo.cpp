@@ -332,13 +332,14 @@ LT_SIMD_FN F load(const float* p) { return _mm_load_ps(p); }
 LT_SIMD_FN F loadu(const float* p) { return _mm_loadu_ps(p); }
 LT_SIMD_FN void storeu(float* p, F v) { _mm_storeu_ps(p, v); }
 // The first r (1 to 3) lanes; the others are zero on load and untouched on store.
+// Pairs move as 64-bit integers, whose intrinsics allow any float alignment.
 LT_SIMD_FN F loadFirst(const float* p, int32_t r) {
-    const F low = r >= 2 ? _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))) : _mm_load_ss(p);
+    const F low = r >= 2 ? _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))) : _mm_load_ss(p);
     return r == 3 ? _mm_movelh_ps(low, _mm_load_ss(p + 2)) : low;
 }
 LT_SIMD_FN void storeFirst(float* p, F v, int32_t r) {
     if (r >= 2) {
-        _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
         if (r == 3) {
             _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
         }
