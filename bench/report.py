@@ -88,7 +88,7 @@ def main():
                   f"| {fmt(ratio(k, ('bound_phase_smoother', BOUND_BLOCK)))} "
                   f"| {fmt(ins.get(k), 1)} |")
 
-    print("\nAgainst the issue's targets (informational, never asserted):\n")
+    print("\nAgainst the speed targets (informational, never asserted):\n")
     for who in ("engine", "module"):
         s512, t512 = (f"{who}_steady", 512), ("tap_tremolo", 512)
         if s512 in med and t512 in med:
