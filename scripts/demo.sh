@@ -17,5 +17,5 @@ log="$root/build/demo-build.log"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TOOLS=ON >"$log" 2>&1 &&
   cmake --build "$root/build" -j "$jobs" --target lanterfell_trem vst3-render >>"$log" 2>&1 ||
   { tail -n 40 "$log"; exit 1; }
-cmake --install "$root/build"
+cmake --install "$root/build" --component user
 tools/demo.sh "$root/build" "$out"

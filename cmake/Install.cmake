@@ -1,0 +1,78 @@
+# Where `cmake --install` puts the bundle and its presets.
+#
+# The system layout is relative to the install prefix, as distributions and
+# package builders expect:
+#   Linux    <prefix>/lib/vst3/                     <prefix>/share/vst3/presets/
+#   macOS    <prefix>/Library/Audio/Plug-Ins/VST3/  <prefix>/Library/Audio/Presets/
+#   Windows  <prefix>/Program Files/Common Files/VST3/  <prefix>/ProgramData/VST3 Presets/
+# so `--prefix /usr` on Linux and `--prefix /` (or the drive root) elsewhere
+# reach the folders hosts scan. Both folders are cache variables.
+#
+# The component `user` is not part of a plain install. `cmake --install build
+# --component user` puts the same files into the user's own folders, read from
+# the environment when the install runs, so no home directory is frozen into
+# the cache:
+#   Linux    ~/.vst3/                         ~/.vst3/presets/
+#   macOS    ~/Library/Audio/Plug-Ins/VST3/   ~/Library/Audio/Presets/
+#   Windows  %LOCALAPPDATA%/Programs/Common/VST3/   %APPDATA%/VST3 Presets/
+# Preset files go one level further down, into <vendor>/<plug-in name>/.
+
+# The user folders keep their environment references unexpanded: install()
+# writes them into the install script, which reads them when it runs.
+if(WIN32)
+  set(_lt_vst3_default "Program Files/Common Files/VST3")
+  set(_lt_presets_default "ProgramData/VST3 Presets")
+  set(LT_USER_VST3_DIR "\$ENV{LOCALAPPDATA}/Programs/Common/VST3")
+  set(LT_USER_PRESETS_DIR "\$ENV{APPDATA}/VST3 Presets")
+elseif(APPLE)
+  set(_lt_vst3_default "Library/Audio/Plug-Ins/VST3")
+  set(_lt_presets_default "Library/Audio/Presets")
+  set(LT_USER_VST3_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/VST3")
+  set(LT_USER_PRESETS_DIR "\$ENV{HOME}/Library/Audio/Presets")
+else()
+  set(_lt_vst3_default "lib/vst3")
+  set(_lt_presets_default "share/vst3/presets")
+  set(LT_USER_VST3_DIR "\$ENV{HOME}/.vst3")
+  set(LT_USER_PRESETS_DIR "\$ENV{HOME}/.vst3/presets")
+endif()
+
+set(LT_INSTALL_VST3_DIR "${_lt_vst3_default}" CACHE STRING
+    "VST 3 folder, relative to the install prefix (or absolute)")
+set(LT_INSTALL_PRESETS_DIR "${_lt_presets_default}" CACHE STRING
+    "VST 3 preset folder, relative to the install prefix (or absolute)")
+
+# Installs `files` (build-time paths; generator expressions allowed) into
+# `subdir` of the VST 3 folder (`area` VST3) or of the preset folder (`area`
+# PRESETS): into the system layout, and into the user's folder for the
+# component `user`. `kind` is FILES (mode 644, shared objects included, as
+# Debian wants them) or PROGRAMS (755: the macOS bundle executable).
+function(lanterfell_install_files area subdir kind)
+  set(files ${ARGN})
+  if(area STREQUAL "VST3")
+    set(system_dir "${LT_INSTALL_VST3_DIR}")
+    set(user_dir "${LT_USER_VST3_DIR}")
+  elseif(area STREQUAL "PRESETS")
+    set(system_dir "${LT_INSTALL_PRESETS_DIR}")
+    set(user_dir "${LT_USER_PRESETS_DIR}")
+  else()
+    message(FATAL_ERROR "lanterfell_install_files: area is VST3 or PRESETS, not ${area}")
+  endif()
+  if(subdir)
+    string(APPEND system_dir "/${subdir}")
+    string(APPEND user_dir "/${subdir}")
+  endif()
+  if(kind STREQUAL "PROGRAMS")
+    set(type PROGRAM)
+  elseif(kind STREQUAL "FILES")
+    set(type FILE)
+  else()
+    message(FATAL_ERROR "lanterfell_install_files: kind is FILES or PROGRAMS, not ${kind}")
+  endif()
+  install(${kind} ${files} DESTINATION "${system_dir}" COMPONENT bundle)
+  set(quoted "")
+  foreach(file IN LISTS files)
+    string(APPEND quoted " \"${file}\"")
+  endforeach()
+  install(CODE "file(INSTALL DESTINATION \"\$ENV{DESTDIR}${user_dir}\" TYPE ${type} FILES${quoted})"
+          COMPONENT user EXCLUDE_FROM_ALL)
+endfunction()
