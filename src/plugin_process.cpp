@@ -1,10 +1,8 @@
 // The process callback: one call per block on the host's audio thread. It runs
-// the block under flush-to-zero and denormals-are-zero, applies the parameter
+// the block with denormals flushed (vst3/platform.h), applies the parameter
 // changes that belong before and after it, and runs the tremolo on the one mono
 // channel, or writes silence while the buses are inactive. It allocates nothing
 // and never waits.
-#include <xmmintrin.h>
-
 #include <cstring>
 
 #include "plugin.h"
@@ -13,10 +11,6 @@ namespace lt {
 namespace {
 
 using namespace vst;
-
-constexpr unsigned kFlushToZero = 0x8000;
-constexpr unsigned kDenormalsAreZero = 0x40;
-constexpr unsigned kModeBits = kFlushToZero | kDenormalsAreZero;
 
 // Fills `slots` from the buses' channel pointers, bus after bus, channel after
 // channel, never past the last slot. Returns the number of pointers gathered.
@@ -48,13 +42,7 @@ tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     pluginInstance* instance = pluginFrom(self);
     if (data == nullptr) return kResultOk;
 
-    // The register is read once and written only when a mode bit changes: no
-    // floating-point operation runs between the separate reads and writes that
-    // setting and restoring the two bits one by one would take, so no bit of
-    // the register ends up different, and writing a value it holds changes nothing.
-    const unsigned entryCsr = _mm_getcsr();
-    const unsigned savedModes = entryCsr & kModeBits;
-    if (savedModes != kModeBits) _mm_setcsr(entryCsr | kModeBits);
+    const fpControl hostModeBits = enterFlushDenormals();
 
     const int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
     processParams(instance, data, 1);
@@ -73,10 +61,7 @@ tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     }
     processParams(instance, data, 0);
 
-    // Only the two mode bits go back; status flags raised meanwhile stay.
-    const unsigned exitCsr = _mm_getcsr();
-    const unsigned restoredCsr = (exitCsr & ~kModeBits) | savedModes;
-    if (restoredCsr != exitCsr) _mm_setcsr(restoredCsr);
+    leaveFlushDenormals(hostModeBits);
     return kResultOk;
 }
 

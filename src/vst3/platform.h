@@ -1,8 +1,9 @@
 // Everything that differs between the Windows, Linux and macOS builds of the
-// module, in one place: the calling convention of interface methods, the byte
-// order of 16-byte identifiers, the numeric result codes, the export marker,
-// the atomic exchange behind the state lock and the call that gives up the
-// thread's time slice while spinning on it.
+// module and between x86-64 and arm64, in one place: the calling convention of
+// interface methods, the byte order of 16-byte identifiers, the numeric result
+// codes, the export marker, the atomic exchange behind the state lock, the
+// call that gives up the thread's time slice while spinning on it, and the
+// floating-point control register that holds the denormal mode.
 // The module entry points themselves live in module.cpp.
 #pragma once
 
@@ -18,12 +19,19 @@
 #error "lanterfell_trem is built for Windows, Linux and macOS only"
 #endif
 
-#if !defined(__x86_64__) && !defined(_M_X64)
-#error "lanterfell_trem is built for x86-64 only"
+#if defined(__x86_64__) || defined(_M_X64)
+#define LT_X86_64 1
+#elif defined(__aarch64__) && defined(__GNUC__)
+#define LT_ARM64 1
+#else
+#error "lanterfell_trem is built for x86-64 and arm64 (GCC or Clang) only"
 #endif
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
+#endif
+#if LT_X86_64
+#include <xmmintrin.h>
 #endif
 
 #if LT_WINDOWS
@@ -72,5 +80,44 @@ inline uint8_t exchangeFlag(uint8_t& flag, uint8_t value) {
 
 // Gives up the rest of the thread's time slice (the state functions' spin).
 void yieldThread();
+
+// The control register of the floating-point mode and its denormal bits. On
+// x86-64 that is MXCSR with flush-to-zero (bit 15) and denormals-are-zero
+// (bit 6); on arm64 the FPCR's FZ bit (24), which flushes denormal inputs and
+// results of single and double precision alike, so it does both jobs.
+#if LT_X86_64
+using fpControl = uint32_t;
+inline constexpr fpControl kFlushDenormalBits = 0x8040u;
+inline fpControl readFpControl() { return _mm_getcsr(); }
+inline void writeFpControl(fpControl value) { _mm_setcsr(value); }
+#else
+using fpControl = uint64_t;
+inline constexpr fpControl kFlushDenormalBits = fpControl{1} << 24;
+inline fpControl readFpControl() {
+    fpControl value;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+    return value;
+}
+inline void writeFpControl(fpControl value) { __asm__ __volatile__("msr fpcr, %0" : : "r"(value)); }
+#endif
+
+// The engine's mode for one process call: enterFlushDenormals sets the
+// denormal bits and returns the host's values of them, leaveFlushDenormals
+// puts back those bits alone. The register is read once on each side and
+// written only when a bit changes: no floating-point operation runs between
+// the separate reads and writes that setting and restoring bit by bit would
+// take, so no other bit ends up different, and rewriting a value changes
+// nothing. Status flags raised meanwhile (MXCSR's own, or the FPSR's on arm64)
+// stay raised. [audio thread]
+inline fpControl enterFlushDenormals() {
+    const fpControl entry = readFpControl();
+    if ((entry & kFlushDenormalBits) != kFlushDenormalBits) writeFpControl(entry | kFlushDenormalBits);
+    return entry & kFlushDenormalBits;
+}
+inline void leaveFlushDenormals(fpControl hostBits) {
+    const fpControl exit = readFpControl();
+    const fpControl restored = (exit & ~kFlushDenormalBits) | hostBits;
+    if (restored != exit) writeFpControl(restored);
+}
 
 }  // namespace lt

@@ -13,7 +13,6 @@
 #include "reference_engine.h"
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -143,18 +142,27 @@ constexpr Lane kPaths[] = {
     {tremoloPath::avx2, "avx2"},
 };
 
+// MXCSR's flush-to-zero and denormals-are-zero; arm64 has the one FPCR bit FZ
+// for both, so there the four modes are two.
+#if LT_X86_64
 constexpr unsigned kFtz = 0x8000u;
 constexpr unsigned kDaz = 0x0040u;
+#else
+constexpr unsigned kFtz = static_cast<unsigned>(lt::kFlushDenormalBits);
+constexpr unsigned kDaz = kFtz;
+#endif
 
 class MxcsrScope {
 public:
-    explicit MxcsrScope(unsigned mode) : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~(kFtz | kDaz)) | mode); }
-    ~MxcsrScope() { _mm_setcsr(saved_); }
+    explicit MxcsrScope(unsigned mode) : saved_(lt::readFpControl()) {
+        lt::writeFpControl((saved_ & ~lt::fpControl{kFtz | kDaz}) | mode);
+    }
+    ~MxcsrScope() { lt::writeFpControl(saved_); }
     MxcsrScope(const MxcsrScope&) = delete;
     MxcsrScope& operator=(const MxcsrScope&) = delete;
 
 private:
-    unsigned saved_;
+    lt::fpControl saved_;
 };
 
 std::string describe(const tremoloEngine& e) {

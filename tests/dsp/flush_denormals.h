@@ -1,21 +1,20 @@
-// Test fixture that runs each test with flush-to-zero and denormals-are-zero set
-// in MXCSR, the floating-point mode the process callback gives the engine.
+// Test fixture that runs each test with denormals flushed (flush-to-zero and
+// denormals-are-zero in MXCSR, FZ in the FPCR on arm64), the floating-point
+// mode the process callback gives the engine.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
+
+#include "vst3/platform.h"
 
 class FlushDenormals : public ::testing::Test {
 protected:
-    static constexpr unsigned kFtz = 0x8000u;
-    static constexpr unsigned kDaz = 0x0040u;
-
     void SetUp() override {
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | kFtz | kDaz);
+        saved_ = lt::readFpControl();
+        lt::writeFpControl(saved_ | lt::kFlushDenormalBits);
     }
-    void TearDown() override { _mm_setcsr(saved_); }
+    void TearDown() override { lt::writeFpControl(saved_); }
 
 private:
-    unsigned saved_ = 0;
+    lt::fpControl saved_ = 0;
 };

@@ -3,27 +3,26 @@
 // the same floating-point mode as the process callback.
 #pragma once
 
-#include <xmmintrin.h>
-
 #include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "dsp/tremolo.h"
 #include "params/parameters.h"
+#include "vst3/platform.h"
 
 namespace host {
 
-// Flush-to-zero and denormals-are-zero for the life of the object.
+// Denormals flushed, as in the process callback, for the life of the object.
 class DenormalsOff {
 public:
-    DenormalsOff() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~DenormalsOff() { _mm_setcsr(saved_); }
+    DenormalsOff() : saved_(lt::readFpControl()) { lt::writeFpControl(saved_ | lt::kFlushDenormalBits); }
+    ~DenormalsOff() { lt::writeFpControl(saved_); }
     DenormalsOff(const DenormalsOff&) = delete;
     DenormalsOff& operator=(const DenormalsOff&) = delete;
 
 private:
-    unsigned saved_;
+    lt::fpControl saved_;
 };
 
 // The float32 plain value the processor stores for a normalized host value.

@@ -3,7 +3,6 @@
 // mode, hostile ProcessData), parameter changes before and after a block, and
 // the saved state.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -267,6 +266,7 @@ TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
     EXPECT_EQ(host::bitsOf(second.output), host::bitsOf(expected)) << "setActive(false) keeps the buses active";
 }
 
+#if LT_X86_64
 TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
@@ -287,6 +287,44 @@ TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
         EXPECT_EQ(after & 0x7F80u, saved & 0x7F80u) << "masks and rounding untouched";
     }
 }
+#else
+// arm64: FZ is FPCR bit 24; the cumulative flags live apart in the FPSR.
+uint64_t readFpsr() {
+    uint64_t v;
+    __asm__ __volatile__("mrs %0, fpsr" : "=r"(v));
+    return v;
+}
+void writeFpsr(uint64_t v) { __asm__ __volatile__("msr fpsr, %0" : : "r"(v)); }
+
+TEST(ProcessorProcess, RestoresTheFzBitAndKeepsStatusFlags) {
+    Processor p;
+    ASSERT_TRUE(p.start(48000));
+    ProcessBlock block(128);
+    block.params.add(kAmountId, {{0, 0.5}});
+    block.input = host::noise(128);
+    block.setSamples(128);
+
+    constexpr uint64_t kFz = uint64_t{1} << 24;
+    constexpr uint64_t kRoundingAndDefaultNan = (uint64_t{3} << 22) | (uint64_t{1} << 25);
+    const uint64_t saved = lt::readFpControl();
+    const uint64_t savedStatus = readFpsr();
+    // Host modes with FZ off and on, each also with round-toward-zero and
+    // default NaN set, bits that process must leave alone.
+    for (uint64_t mode : {uint64_t{0}, kFz, kRoundingAndDefaultNan, kFz | kRoundingAndDefaultNan}) {
+        SCOPED_TRACE(mode);
+        writeFpsr(0);
+        lt::writeFpControl((saved & ~(kFz | kRoundingAndDefaultNan)) | mode);
+        p.process(block);
+        const uint64_t after = lt::readFpControl();
+        const uint64_t status = readFpsr();
+        lt::writeFpControl(saved);
+        writeFpsr(savedStatus);
+        EXPECT_EQ(after & (kFz | kRoundingAndDefaultNan), mode);
+        EXPECT_EQ(after & ~(kFz | kRoundingAndDefaultNan), saved & ~(kFz | kRoundingAndDefaultNan));
+        EXPECT_NE(status & 0x10u, 0u) << "the inexact flag raised inside stays raised";
+    }
+}
+#endif
 
 TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
     Processor p;
