@@ -1,9 +1,10 @@
 #!/bin/sh
-# Compile-and-link check of the macOS x86-64 module without an Apple SDK:
+# Compile-and-link check of the universal macOS module without an Apple SDK:
 # builds the bundle with clang 14 and ld64.lld against the minimal sysroot in
-# cmake/darwin, then checks the Mach-O file (a bundle, x86-64, only libSystem,
-# exactly the four exports) and the bundle layout (Info.plist, PkgInfo,
-# moduleinfo.json). Usage: check.sh [build-dir] [reference moduleinfo.json]
+# cmake/darwin, then checks the Mach-O file (exactly an x86_64 and an arm64
+# slice, each a bundle that uses only libSystem, imports only what its stub
+# lists and exports exactly the four names) and the bundle layout (Info.plist,
+# PkgInfo, moduleinfo.json). Usage: check.sh [build-dir] [reference moduleinfo.json]
 # The reference, when given (e.g. the Linux bundle's, which the tests compare
 # with its factory), must equal the macOS bundle's file byte for byte.
 set -eu
@@ -23,31 +24,53 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/darwin-check.cmake"
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
-# The stub must refuse what it does not list, or the link proves nothing.
-probe=$build/stub-probe
-mkdir -p "$probe"
-printf 'int puts(const char*);\nint probe(void) { return puts("x"); }\n' >"$probe/probe.c"
-if clang-14 --target=x86_64-apple-macos10.13 -isysroot "$root/cmake/darwin" -fuse-ld=lld -bundle \
-     "$probe/probe.c" -o "$probe/probe" 2>"$probe/link.log"; then
-  fail "a call to puts linked against the stub libSystem"
-else
-  pass "the stub libSystem refuses an unlisted import"
-fi
+slices="x86_64 arm64"
+archs=$(llvm-lipo-14 -archs "$binary" 2>&1 | sed 's/ *$//' || true)
+[ "$archs" = "$slices" ] && pass "universal binary: $archs" || fail "slices: '$archs', expected '$slices'"
 
-header=$(llvm-objdump --macho --private-header "$binary")
-echo "$header" | grep -q 'X86_64 .* BUNDLE ' && pass "Mach-O x86-64 bundle" || fail "not an x86-64 Mach-O bundle: $header"
-
-dylibs=$(llvm-objdump --macho --dylibs-used "$binary" | tail -n +2 | sed 's/^[[:space:]]*//; s/ (.*//')
-[ "$dylibs" = "/usr/lib/libSystem.B.dylib" ] && pass "links libSystem only" || fail "libraries used: $dylibs"
+# What the stub lists for one slice's target, one name a line.
+stub_symbols() {
+  awk -v target="$1-macos" '
+    /^  - targets:/ { listed = index($0, target) > 0; next }
+    /symbols:/ { collecting = 1 }
+    collecting {
+      line = $0; sub(/.*symbols:/, "", line); gsub(/[][,\047]/, " ", line)
+      if (listed) print line
+      if ($0 ~ /\]/) collecting = 0
+    }' "$root/cmake/darwin/usr/lib/libSystem.tbd" | tr -s ' ' '\n' | sed '/^$/d' | sort -u
+}
 
 expected="_GetPluginFactory _TCharToD _bundleEntry _bundleExit"
-exports=$(llvm-nm --extern-only --defined-only --just-symbol-name "$binary" | sort | tr '\n' ' ' | sed 's/ $//')
-[ "$exports" = "$expected" ] && pass "symbol table exports: $exports" || fail "symbol table exports: $exports"
-trie=$(llvm-objdump --macho --exports-trie "$binary" | awk '$1 ~ /^0x/ { print $2 }' | sort | tr '\n' ' ' | sed 's/ $//')
-[ "$trie" = "$expected" ] && pass "export trie: $trie" || fail "export trie: $trie"
+for arch in $slices; do
+  # The stub must refuse what it does not list, or the link proves nothing.
+  probe=$build/stub-probe-$arch
+  mkdir -p "$probe"
+  printf 'int puts(const char*);\nint probe(void) { return puts("x"); }\n' >"$probe/probe.c"
+  if clang-14 --target=$arch-apple-macos11 -isysroot "$root/cmake/darwin" -fuse-ld=lld -bundle \
+       "$probe/probe.c" -o "$probe/probe" 2>"$probe/link.log"; then
+    fail "$arch: a call to puts linked against the stub libSystem"
+  else
+    pass "$arch: the stub libSystem refuses an unlisted import"
+  fi
 
-imports=$(llvm-nm --undefined-only --just-symbol-name "$binary" | tr '\n' ' ')
-echo "imports: $imports"
+  header=$(llvm-objdump --macho --arch="$arch" --private-header "$binary")
+  cpu=$(echo "$arch" | tr a-z A-Z)
+  echo "$header" | grep -q "$cpu .* BUNDLE " && pass "$arch: Mach-O bundle" || fail "$arch: not a Mach-O bundle: $header"
+
+  dylibs=$(llvm-objdump --macho --arch="$arch" --dylibs-used "$binary" | tail -n +2 | sed 's/^[[:space:]]*//; s/ (.*//')
+  [ "$dylibs" = "/usr/lib/libSystem.B.dylib" ] && pass "$arch: links libSystem only" || fail "$arch: libraries used: $dylibs"
+
+  exports=$(llvm-nm --arch="$arch" --extern-only --defined-only --just-symbol-name "$binary" | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$exports" = "$expected" ] && pass "$arch: symbol table exports: $exports" || fail "$arch: symbol table exports: $exports"
+  trie=$(llvm-objdump --macho --arch="$arch" --exports-trie "$binary" | awk '$1 ~ /^0x/ { print $2 }' | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$trie" = "$expected" ] && pass "$arch: export trie: $trie" || fail "$arch: export trie: $trie"
+
+  imports=$(llvm-nm --arch="$arch" --undefined-only --just-symbol-name "$binary" | sort -u)
+  printf '%s\n' "$imports" >"$probe/imports"
+  unlisted=$(stub_symbols "$arch" | comm -13 - "$probe/imports" | tr '\n' ' ')
+  [ -n "$imports" ] && [ -z "$unlisted" ] && pass "$arch: imports only what the stub lists: $(echo $imports)" \
+    || fail "$arch: imports not in the stub: '$unlisted'"
+done
 
 for file in Info.plist PkgInfo MacOS/$name Resources/moduleinfo.json; do
   [ -f "$bundle/Contents/$file" ] && pass "Contents/$file" || fail "missing Contents/$file"
