@@ -2,15 +2,16 @@
 # The whole test suite, as CI runs it: the native build with its unit, module
 # and host integration tests; the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
-# wine and the byte-for-byte comparison of both platforms' output; the macOS
-# compile-and-link check; and bounded fuzzing runs.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz
+# wine and the byte-for-byte comparison of both platforms' output; the same for
+# the Linux arm64 module under qemu; the macOS compile-and-link check; and
+# bounded fuzzing runs.
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos fuzz
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows macos fuzz}
+stages=${*:-native asan tsan windows arm64 macos fuzz}
 
 scripts/deps.sh tests || exit 1
 
@@ -44,6 +45,7 @@ native() { configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON; }
 asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
 tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
 windows() { scripts/windows/test.sh "$root/build-windows" "$root/build"; }
+arm64() { scripts/arm64/test.sh "$root/build-arm64" "$root/build"; }
 macos() { scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"; }
 fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
@@ -52,7 +54,7 @@ fuzz() {
 
 for stage in $stages; do
   case $stage in
-    native|asan|tsan|windows|macos|fuzz) run_stage "$stage" "$stage" ;;
+    native|asan|tsan|windows|arm64|macos|fuzz) run_stage "$stage" "$stage" ;;
     *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
   esac
 done
