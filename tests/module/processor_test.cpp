@@ -266,7 +266,16 @@ TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
     EXPECT_EQ(host::bitsOf(second.output), host::bitsOf(expected)) << "setActive(false) keeps the buses active";
 }
 
-#if LT_X86_64
+#if LT_ARM64
+// FZ is FPCR bit 24; the cumulative status flags live apart in the FPSR.
+uint64_t readFpsr() {
+    uint64_t v;
+    __asm__ __volatile__("mrs %0, fpsr" : "=r"(v));
+    return v;
+}
+void writeFpsr(uint64_t v) { __asm__ __volatile__("msr fpsr, %0" : : "r"(v)); }
+#endif
+
 TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
@@ -275,6 +284,7 @@ TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
     block.input = host::noise(128);
     block.setSamples(128);
 
+#if LT_X86_64
     const unsigned saved = _mm_getcsr();
     for (unsigned mode : {0x0040u, 0x8000u, 0x0000u, 0x8040u}) {
         SCOPED_TRACE(mode);
@@ -286,45 +296,29 @@ TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
         EXPECT_NE(after & 0x20u, 0u) << "the precision flag raised inside stays raised";
         EXPECT_EQ(after & 0x7F80u, saved & 0x7F80u) << "masks and rounding untouched";
     }
-}
 #else
-// arm64: FZ is FPCR bit 24; the cumulative flags live apart in the FPSR.
-uint64_t readFpsr() {
-    uint64_t v;
-    __asm__ __volatile__("mrs %0, fpsr" : "=r"(v));
-    return v;
-}
-void writeFpsr(uint64_t v) { __asm__ __volatile__("msr fpsr, %0" : : "r"(v)); }
-
-TEST(ProcessorProcess, RestoresTheFzBitAndKeepsStatusFlags) {
-    Processor p;
-    ASSERT_TRUE(p.start(48000));
-    ProcessBlock block(128);
-    block.params.add(kAmountId, {{0, 0.5}});
-    block.input = host::noise(128);
-    block.setSamples(128);
-
     constexpr uint64_t kFz = uint64_t{1} << 24;
     constexpr uint64_t kRoundingAndDefaultNan = (uint64_t{3} << 22) | (uint64_t{1} << 25);
+    constexpr uint64_t kBits = kFz | kRoundingAndDefaultNan;
     const uint64_t saved = lt::readFpControl();
     const uint64_t savedStatus = readFpsr();
-    // Host modes with FZ off and on, each also with round-toward-zero and
-    // default NaN set, bits that process must leave alone.
-    for (uint64_t mode : {uint64_t{0}, kFz, kRoundingAndDefaultNan, kFz | kRoundingAndDefaultNan}) {
+    // FZ off and on, each also with round-toward-zero and default NaN set,
+    // bits that process must leave alone.
+    for (uint64_t mode : {uint64_t{0}, kFz, kRoundingAndDefaultNan, kBits}) {
         SCOPED_TRACE(mode);
         writeFpsr(0);
-        lt::writeFpControl((saved & ~(kFz | kRoundingAndDefaultNan)) | mode);
+        lt::writeFpControl((saved & ~kBits) | mode);
         p.process(block);
         const uint64_t after = lt::readFpControl();
         const uint64_t status = readFpsr();
         lt::writeFpControl(saved);
         writeFpsr(savedStatus);
-        EXPECT_EQ(after & (kFz | kRoundingAndDefaultNan), mode);
-        EXPECT_EQ(after & ~(kFz | kRoundingAndDefaultNan), saved & ~(kFz | kRoundingAndDefaultNan));
+        EXPECT_EQ(after & kBits, mode);
+        EXPECT_EQ(after & ~kBits, saved & ~kBits) << "the other control bits untouched";
         EXPECT_NE(status & 0x10u, 0u) << "the inexact flag raised inside stays raised";
     }
-}
 #endif
+}
 
 TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
     Processor p;
