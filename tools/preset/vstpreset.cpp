@@ -28,7 +28,9 @@ void putI64(Bytes& out, std::int64_t v) {
     putU32(out, static_cast<std::uint32_t>(u));
     putU32(out, static_cast<std::uint32_t>(u >> 32));
 }
-void putId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void putId(Bytes& out, const char* id) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
