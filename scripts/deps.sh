@@ -1,21 +1,23 @@
 #!/bin/sh
 # Installs the Debian packages a job needs, when they are missing.
-# Usage: scripts/deps.sh build|tools|tests|bench|all
+# Usage: scripts/deps.sh build|tools|tests|bench|packages|all
 set -eu
 
 build="cmake g++ make"
 tools="juce-modules-source fonts-dejavu-core libgtest-dev"
 tests="googletest libgtest-dev valgrind binutils clang lld llvm libc++-14-dev libclang-rt-14-dev
        g++-mingw-w64-x86-64-posix wine64 nlohmann-json3-dev"
+packages="dpkg-dev lintian file unzip g++-mingw-w64-x86-64-posix"
 bench="libbenchmark-dev ladspa-sdk tap-plugins valgrind python3"
 
 case "${1:-all}" in
   build) want="$build" ;;
   tools) want="$build $tools" ;;
-  tests) want="$build $tools $tests" ;;
+  tests) want="$build $tools $tests $packages" ;;
   bench) want="$build $bench" ;;
-  all) want="$build $tools $tests $bench" ;;
-  *) echo "usage: $0 build|tools|tests|bench|all" >&2; exit 2 ;;
+  packages) want="$build $packages" ;;
+  all) want="$build $tools $tests $bench $packages" ;;
+  *) echo "usage: $0 build|tools|tests|bench|packages|all" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -4,13 +4,13 @@
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
 # wine and the byte-for-byte comparison of both platforms' output; the macOS
 # compile-and-link check; and bounded fuzzing runs.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz packages
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows macos fuzz}
+stages=${*:-native asan tsan windows macos fuzz packages}
 
 scripts/deps.sh tests || exit 1
 
@@ -49,10 +49,14 @@ fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
 }
+# The release packages and the install layout, checked with the native build's host tool.
+packages() {
+  build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/vst3-render"
+}
 
 for stage in $stages; do
   case $stage in
-    native|asan|tsan|windows|macos|fuzz) run_stage "$stage" "$stage" ;;
+    native|asan|tsan|windows|macos|fuzz|packages) run_stage "$stage" "$stage" ;;
     *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
   esac
 done
