@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,8 +76,14 @@ Plugin describe(IPluginFactory* factory) {
     return p;
 }
 
-// What getState writes after one block that carries the row's values.
-vstpreset::Bytes componentState(IPluginFactory* factory, const Plugin& plugin, const presets::FactoryPreset& row) {
+// What getState writes after one block that carries the row's values, and
+// the controller's own state if it writes one.
+struct States {
+    vstpreset::Bytes component;
+    std::optional<vstpreset::Bytes> controller;
+};
+
+States states(IPluginFactory* factory, const Plugin& plugin, const presets::FactoryPreset& row) {
     host::Controller controller(factory);
     host::Processor processor(factory);
     if (controller.edit == nullptr || controller.initialize() != kResultOk) fail("cannot create the controller");
@@ -90,12 +97,20 @@ vstpreset::Bytes componentState(IPluginFactory* factory, const Plugin& plugin, c
     if (processor.process(block) != kResultOk) fail("the processor refuses a block");
     processor.setProcessing(false);
     processor.setActive(false);
+    States out;
     host::MemoryStream state;
     if (processor.component->lpVtbl->getState(processor.component, state.stream()) != kResultOk || state.bytes.empty())
         fail("the processor writes no state");
+    out.component = state.bytes;
+    // A host hands the component state to the controller before it asks for its own.
+    host::MemoryStream toController(state.bytes);
+    if (edit->lpVtbl->setComponentState(edit, toController.stream()) != kResultOk)
+        fail(std::string("the controller refuses the state of ") + row.name);
+    host::MemoryStream own;
+    if (edit->lpVtbl->getState(edit, own.stream()) == kResultOk) out.controller = own.bytes;
     processor.component->lpVtbl->terminate(processor.component);
     edit->lpVtbl->terminate(edit);
-    return state.bytes;
+    return out;
 }
 
 // The state handed to a fresh controller must give the row's values back.
@@ -130,7 +145,9 @@ int main(int argc, char** argv) {
             if (vstpreset::folderName(row.name) != row.name) fail(std::string("not a file name: ") + row.name);
             vstpreset::Preset preset;
             preset.classId = plugin.classId;
-            preset.component = componentState(factory, plugin, row);
+            States made = states(factory, plugin, row);
+            preset.component = std::move(made.component);
+            preset.controller = std::move(made.controller);
             checkState(factory, plugin, row, preset.component);
             preset.metaInfo = vstpreset::metaInfoXml({row.name, plugin.name, plugin.category});
             const vstpreset::Bytes file = vstpreset::write(preset);

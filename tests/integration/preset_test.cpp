@@ -337,17 +337,42 @@ TEST (BrokenPresets, AreRefusedAndLeaveTheStateUnchanged)
     EXPECT_EQ (host.state(), blobOf (9.0f, 33.0f));
 }
 
+TEST (PresetOptions, MissingFileAndFolderOutputAreRefused)
+{
+    const auto out = path ("opt_out.wav"), folder = path ("a folder.vstpreset");
+    juce::File (folder).createDirectory();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "missing preset", { "--preset-in", path ("nowhere.vstpreset") }, "cannot read preset file: " + path ("nowhere.vstpreset") },
+        { "preset output is a folder", { "--preset-out", folder }, "preset output path is a folder: " + folder },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<std::string> args { "render", bundle, "--tone", "--seconds", "0.05", "--out", out };
+        args.insert (args.end(), c.args.begin(), c.args.end());
+        const auto r = runTool (args);
+        EXPECT_EQ (r.code, 1);
+        EXPECT_NE (r.err.find (c.message), std::string::npos) << r.err;
+        EXPECT_FALSE (juce::File (out).exists());
+    }
+}
+
 TEST (PresetReader, SkipsUnknownChunksAndFindsChunksByTheList)
 {
     // Chunks in another order, an unknown one first, as another writer might lay them out.
     const auto blob = blobOf (2.5f, 10.0f);
-    vstpreset::Bytes f = { 'V', 'S', 'T', '3', 1, 0, 0, 0 };
-    f.insert (f.end(), processorClassId.begin(), processorClassId.end());
-    f.resize (48);
     const std::string info = "<MetaInfo/>";
-    f.insert (f.end(), { 'z', 'z', 'z', 'z' });     // 48: unknown chunk data
-    f.insert (f.end(), info.begin(), info.end());   // 52: Info
-    f.insert (f.end(), blob.begin(), blob.end());   // 63: Comp
+    std::string head = std::string ("VST3\x01\0\0\0", 8) + processorClassId;
+    head.resize (48, '\0');
+    head += "zzzz" + info; // 48: unknown chunk data, 52: Info
+    vstpreset::Bytes f (head.begin(), head.end());
+    f.insert (f.end(), blob.begin(), blob.end()); // 63: Comp
     const auto listAt = f.size();
     put64 (f, 40, (std::int64_t) listAt);
     f.resize (listAt + 8 + 3 * 20);
