@@ -3,7 +3,7 @@
 # and host integration tests; the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
 # wine and the byte-for-byte comparison of both platforms' output; the macOS
-# compile-and-link check; and bounded fuzzing runs.
+# compile-and-link check; bounded fuzzing runs; and the release packages.
 # Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz packages
 set -u
 cd "$(dirname "$0")/.."

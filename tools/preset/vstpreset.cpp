@@ -152,7 +152,8 @@ bool read(const std::uint8_t* data, std::size_t size, const std::string& expecte
         if (offset < static_cast<std::int64_t>(kHeaderSize) || length < 0 || static_cast<std::uint64_t>(offset) > size ||
             static_cast<std::uint64_t>(length) > size - static_cast<std::size_t>(offset)) {
             error = "malformed or truncated preset file: chunk " + idText(entry) + " (offset " + std::to_string(offset) +
-                    ", " + std::to_string(length) + " bytes) lies outside the file's " + std::to_string(size) + " bytes";
+                    ", " + std::to_string(length) + " bytes) lies outside the chunk data, bytes 48 to " +
+                    std::to_string(size) + " of the file";
             return false;
         }
         const std::uint8_t* begin = data + offset;
