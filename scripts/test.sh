@@ -3,15 +3,15 @@
 # and host integration tests; the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
 # wine and the byte-for-byte comparison of both platforms' output; the same for
-# the Linux arm64 module under qemu; the macOS compile-and-link check; and
-# bounded fuzzing runs.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos fuzz
+# the Linux arm64 module under qemu; the macOS compile-and-link check; bounded
+# fuzzing runs; and the release packages.
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos fuzz packages
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows arm64 macos fuzz}
+stages=${*:-native asan tsan windows arm64 macos fuzz packages}
 
 scripts/deps.sh tests || exit 1
 
@@ -51,10 +51,14 @@ fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
 }
+# The release packages and the install layout, checked with the native build's host tool.
+packages() {
+  build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/vst3-render"
+}
 
 for stage in $stages; do
   case $stage in
-    native|asan|tsan|windows|arm64|macos|fuzz) run_stage "$stage" "$stage" ;;
+    native|asan|tsan|windows|arm64|macos|fuzz|packages) run_stage "$stage" "$stage" ;;
     *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
   esac
 done

@@ -6,10 +6,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "dsp/tremolo.h"
+#include "integration_helpers.h"
 #include "params/parameters.h"
-
-#include <xmmintrin.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,104 +20,12 @@
 
 namespace
 {
-const std::string tool = LT_VST3_RENDER;
-const std::string bundle = LT_BUNDLE_DIR;
-constexpr unsigned rateId = 0x6840F1E0u, amountId = 0x38F50098u;
-
-juce::File workDir()
-{
-    static const juce::File dir = []
-    {
-        auto d = juce::File (LT_TEST_WORK_DIR);
-        d.deleteRecursively();
-        d.createDirectory();
-        return d;
-    }();
-    return dir;
-}
-
-std::string path (const std::string& name) { return workDir().getChildFile (name).getFullPathName().toStdString(); }
-
-std::string shellQuote (const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string ("'\\''") : std::string (1, c);
-    return q + "'";
-}
-
-struct RunResult
-{
-    int code = -1;
-    std::string out, err;
-};
-
-RunResult runTool (const std::vector<std::string>& args)
-{
-    std::string cmd = shellQuote (tool);
-    for (const auto& a : args)
-        cmd += " " + shellQuote (a);
-    const auto outFile = path ("last.stdout"), errFile = path ("last.stderr");
-    cmd += " >" + shellQuote (outFile) + " 2>" + shellQuote (errFile) + " </dev/null";
-    const int status = std::system (cmd.c_str());
-    RunResult r;
-    r.code = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    r.out = juce::File (outFile).loadFileAsString().toStdString();
-    r.err = juce::File (errFile).loadFileAsString().toStdString();
-    return r;
-}
-
-void writeWav (const std::string& file, const std::vector<float>& x, double sr)
-{
-    juce::File f (file);
-    f.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (f), sr, 1, 32, {}, 0));
-    ASSERT_NE (w, nullptr);
-    const float* chans[] = { x.data(), nullptr };
-    ASSERT_TRUE (w->writeFromFloatArrays (chans, 1, (int) x.size()));
-}
-
-struct Wav
-{
-    std::vector<float> samples;
-    double sampleRate = 0;
-    unsigned bits = 0;
-    bool isFloat = false;
-};
-
-Wav readWav (const std::string& file)
-{
-    Wav out;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (new juce::FileInputStream (juce::File (file)), true));
-    if (r == nullptr)
-        return out;
-    out.sampleRate = r->sampleRate;
-    out.bits = r->bitsPerSample;
-    out.isFloat = r->usesFloatingPointData;
-    out.samples.resize ((size_t) r->lengthInSamples);
-    float* dest[] = { out.samples.data() };
-    r->read (dest, 1, 0, (int) r->lengthInSamples);
-    return out;
-}
-
 // The processor's two plain float32 values, from the component blob inside the host's state file.
 std::pair<float, float> stateValues (const std::string& file)
 {
     juce::MemoryBlock data;
     juce::File (file).loadFileAsData (data);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return { NAN, NAN };
-    juce::MemoryBlock blob;
-    blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    EXPECT_EQ (blob.getSize(), 8u);
-    if (blob.getSize() != 8)
-        return { NAN, NAN };
-    float v[2];
-    std::memcpy (v, blob.getData(), 8); // little-endian on x86-64
-    return { v[0], v[1] };
+    return blobValues (componentBlob (data));
 }
 
 // The processor's plain value for a normalized value the host sent as float.
@@ -127,57 +33,6 @@ float plainOf (std::size_t index, float normalized)
 {
     const auto& row = parameterInData[index];
     return (float) clampValue (row, snapValue (row, normalizedToPlain (row, (double) normalized)));
-}
-
-// A repeatable signal over the whole range, with some very small samples.
-std::vector<float> testSignal (std::size_t n)
-{
-    std::vector<float> x (n);
-    std::uint32_t s = 0x2545F491u;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        s = s * 1664525u + 1013904223u;
-        const float u = (float) ((double) (s >> 8) / 8388608.0 - 1.0);
-        x[i] = (i % 97 == 0) ? u * 1e-38f : u;
-    }
-    return x;
-}
-
-using Changes = std::map<std::size_t, std::vector<std::pair<std::size_t, float>>>; // block start -> (index, plain)
-
-// The engine as the processor drives it: values at activation, then per-block changes at block start.
-std::vector<float> engineRender (const std::vector<float>& x, double sr, int block, float rate, float amount,
-                                 const Changes& changes)
-{
-    tremoloEngine e;
-    tremoloInit (e);
-    pluginSetParameter (e, 0, rate);
-    pluginSetParameter (e, 1, amount);
-    tremoloReset (e, (float) sr);
-    std::vector<float> y (x.size());
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr (saved | 0x8040u); // FTZ | DAZ, as the process callback sets them
-    for (std::size_t pos = 0; pos < x.size(); pos += (std::size_t) block)
-    {
-        if (auto it = changes.find (pos); it != changes.end())
-            for (auto [index, plain] : it->second)
-                pluginSetParameter (e, index, plain);
-        const int n = (int) std::min<std::size_t> ((std::size_t) block, x.size() - pos);
-        tremoloProcess (e, x.data() + pos, y.data() + pos, n);
-    }
-    _mm_setcsr (saved);
-    return y;
-}
-
-// Index of the first sample whose bits differ, or -1.
-long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
-            return (long) i;
-    return -1;
 }
 
 // Per-block normalized values the host sent, turned into the processor's plain values.

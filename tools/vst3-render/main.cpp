@@ -2,6 +2,7 @@
 // file (or a generated tone) through it with JUCE's VST 3 hosting, headless.
 #include "module_probe.h"
 #include "plot.h"
+#include "preset_host.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,6 +25,9 @@ const char* usageText =
     "usage:\n"
     "  vst3-render info BUNDLE\n"
     "  vst3-render render BUNDLE (--in IN.wav | --tone) --out OUT.wav [options]\n"
+    "  vst3-render presets BUNDLE [--root DIR]\n"
+    "                      list the presets installed for the plug-in in the standard\n"
+    "                      folders (the shared ones under DIR, e.g. an unpacked package)\n"
     "options:\n"
     "  --sr HZ             sample rate to run at and to write (default: the input's, 48000 for --tone)\n"
     "  --block N           samples per process call (default 512)\n"
@@ -35,6 +39,9 @@ const char* usageText =
     "  --plot OUT.png      draw input and output envelopes and the applied gain\n"
     "  --state-in FILE     restore a state saved by --state-out before rendering\n"
     "  --state-out FILE    save the plug-in state after rendering\n"
+    "  --preset-in FILE    restore a .vstpreset file before rendering (after --state-in)\n"
+    "  --preset-out FILE   save the plug-in state after rendering as a .vstpreset file,\n"
+    "                      named after the file\n"
     "  --automation-log F  write each parameter value handed to the plug-in: sample, id, normalized\n"
     "  --quiet             no progress line\n";
 
@@ -200,7 +207,7 @@ int runInfo (const std::string& bundlePath)
 
 struct RenderOptions
 {
-    std::string bundle, in, out, plot, stateIn, stateOut, automationLog;
+    std::string bundle, in, out, plot, stateIn, stateOut, presetIn, presetOut, automationLog;
     std::optional<double> sampleRate;
     int block = 512;
     bool tone = false, quiet = false;
@@ -246,6 +253,10 @@ RenderOptions parseRenderArgs (const std::vector<std::string>& args)
             o.stateIn = value();
         else if (a == "--state-out")
             o.stateOut = value();
+        else if (a == "--preset-in")
+            o.presetIn = value();
+        else if (a == "--preset-out")
+            o.presetOut = value();
         else if (a == "--automation-log")
             o.automationLog = value();
         else if (a == "--tone")
@@ -445,8 +456,28 @@ int runRender (const RenderOptions& o)
             fail ("not a VST 3 state file written by --state-out: " + o.stateIn);
     }
 
+    // A preset is checked as a file first; its class once the plug-in is known.
+    vstpreset::Bytes presetIn;
+    if (! o.presetIn.empty())
+    {
+        juce::MemoryBlock data;
+        if (! resolve (o.presetIn).loadFileAsData (data))
+            fail ("cannot read preset file: " + o.presetIn);
+        const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
+        presetIn.assign (bytes, bytes + data.getSize());
+        vstpreset::Preset ignored;
+        std::string error;
+        if (! vstpreset::read (presetIn, {}, ignored, error))
+            fail ("cannot load preset " + o.presetIn + ": " + error);
+    }
+    if (! o.presetOut.empty() && resolve (o.presetOut).isDirectory())
+        fail ("preset output path is a folder: " + o.presetOut);
+
     auto p = loadPlugin (o.bundle, sr, o.block);
     auto& proc = *p.instance;
+    const auto identity = vst3render::identify (*p.probe, p.description);
+    if ((! o.presetIn.empty() || ! o.presetOut.empty()) && identity.classId.empty())
+        fail ("the factory lists no audio module class named " + q (p.description.name));
 
     if (proc.getBusCount (true) < 1 || proc.getBusCount (false) < 1)
         fail ("the plug-in needs an audio input and an audio output bus for this tool");
@@ -455,6 +486,12 @@ int runRender (const RenderOptions& o)
 
     if (! o.stateIn.empty())
         proc.setStateInformation (stateIn.getData(), (int) stateIn.getSize());
+    if (! o.presetIn.empty())
+    {
+        std::string error;
+        if (! vst3render::loadPreset (proc, presetIn, identity.classId, error))
+            fail ("cannot load preset " + o.presetIn + ": " + error);
+    }
 
     std::string automation;
     auto logValue = [&] (juce::int64 pos, juce::AudioProcessorParameter* prm, float norm)
@@ -610,6 +647,16 @@ int runRender (const RenderOptions& o)
         writeFileAtomically (o.stateOut, state);
     }
 
+    if (! o.presetOut.empty())
+    {
+        vstpreset::Bytes file;
+        std::string error;
+        const auto name = resolve (o.presetOut).getFileNameWithoutExtension().toStdString();
+        if (! vst3render::savePreset (proc, identity, name, file, error))
+            fail ("cannot save preset " + o.presetOut + ": " + error);
+        writeFileAtomically (o.presetOut, juce::MemoryBlock (file.data(), file.size()));
+    }
+
     if (! o.automationLog.empty())
         writeFileAtomically (o.automationLog, juce::MemoryBlock (automation.data(), automation.size()));
 
@@ -634,6 +681,67 @@ int runRender (const RenderOptions& o)
         std::cout << "wrote " << resolve (o.plot).getFullPathName() << "\n";
     if (! o.stateOut.empty())
         std::cout << "wrote " << resolve (o.stateOut).getFullPathName() << "\n";
+    if (! o.presetOut.empty())
+        std::cout << "wrote " << resolve (o.presetOut).getFullPathName() << "\n";
+    return 0;
+}
+
+//==============================================================================
+// presets
+
+int runPresets (const std::vector<std::string>& args)
+{
+    if (args.empty())
+        fail ("presets needs a BUNDLE", exitUsage);
+    juce::File root;
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--root" && i + 1 < args.size())
+        {
+            root = resolve (args[++i]);
+            if (! root.isDirectory())
+                fail ("--root is not a folder: " + args[i]);
+        }
+        else
+            fail ("unknown option '" + args[i] + "'", exitUsage);
+    }
+    auto p = loadPlugin (args[0], 48000.0, 512);
+    const auto identity = vst3render::identify (*p.probe, p.description);
+    if (identity.classId.empty())
+        fail ("the factory lists no audio module class named " + q (p.description.name));
+    std::cout << "plugin: " << q (juce::String (identity.name)) << " by " << q (juce::String (identity.vendor)) << ", class "
+              << identity.classId << "\n";
+
+    int total = 0;
+    for (const auto& [folder, kind] : vst3render::presetFolders (identity, root))
+    {
+        std::cout << "folder (" << kind << "): " << folder.getFullPathName() << "\n";
+        if (! folder.isDirectory())
+        {
+            std::cout << "  not present\n";
+            continue;
+        }
+        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset");
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                   { return a.getFullPathName().compareNatural (b.getFullPathName()) < 0; });
+        for (const auto& file : files)
+        {
+            juce::MemoryBlock data;
+            vstpreset::Preset preset;
+            std::string error = "cannot read the file";
+            if (file.loadFileAsData (data)
+                && vstpreset::read (static_cast<const std::uint8_t*> (data.getData()), data.getSize(), identity.classId, preset, error))
+            {
+                const auto name = preset.metaInfo ? vstpreset::metaAttribute (*preset.metaInfo, "Name") : std::nullopt;
+                std::cout << "  preset: " << q (name ? juce::String (*name) : file.getFileNameWithoutExtension()) << " "
+                          << file.getFullPathName() << "\n";
+                ++total;
+            }
+            else
+                std::cout << "  skipped: " << file.getFullPathName() << ": " << error << "\n";
+        }
+    }
+    std::cout << "presets: " << total << "\n";
     return 0;
 }
 
@@ -653,6 +761,8 @@ int run (const std::vector<std::string>& args)
     }
     if (args[0] == "render")
         return runRender (parseRenderArgs (rest));
+    if (args[0] == "presets")
+        return runPresets (rest);
     fail ("unknown command '" + args[0] + "'", exitUsage);
 }
 } // namespace

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Makes the release packages: a Release build of the module without tests or
+# tools, its .tar.gz and .deb (CPack), and the MinGW-w64 cross build of the
+# Windows module with the same factory presets, and its .zip. The packages end
+# up in BUILD_ROOT/packages/ (default: build-packages/ in the source tree).
+# Usage: packaging/make-packages.sh [BUILD_ROOT]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build-packages}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+"$root/scripts/deps.sh" packages
+
+linux=$out/linux
+windows=$out/windows
+cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=OFF
+cmake --build "$linux" -j "$jobs"
+(cd "$linux" && cpack)
+
+# The cross build cannot run its module, so it takes the native build's presets.
+cmake -S "$root" -B "$windows" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" -DLT_PRESETS_FROM="$linux/presets"
+cmake --build "$windows" -j "$jobs"
+(cd "$windows" && cpack)
+
+rm -rf "$out/packages"
+mkdir -p "$out/packages"
+cp "$linux"/packages/*.tar.gz "$linux"/packages/*.deb "$windows"/packages/*.zip "$out/packages/"
+echo "packages in $out/packages:"
+ls -l "$out/packages"

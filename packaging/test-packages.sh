@@ -1,0 +1,135 @@
+#!/bin/sh
+# Tests the release packages and the install rules behind them:
+#  - `cmake --install` (system layout under a scratch prefix, and the user
+#    component under a scratch HOME) puts the bundle and the factory presets
+#    where hosts look;
+#  - each package's file list equals the expected layout, file for file;
+#  - the .deb's control fields, and lintian finds no error in it;
+#  - the .deb unpacked into a scratch root (dpkg -x), and the .tar.gz into a
+#    scratch /usr/local: vst3-render (JUCE's host) loads the plug-in from there,
+#    lists the installed presets and loads one, which gives its exact state;
+#  - the Windows module in the .zip still exports its entry after stripping.
+# Usage: packaging/test-packages.sh BUILD_ROOT VST3_RENDER
+# BUILD_ROOT is handed to make-packages.sh; VST3_RENDER is a native build's tool.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -eq 2 ] || { echo "usage: $0 BUILD_ROOT VST3_RENDER" >&2; exit 2; }
+out=$1
+tool=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+
+"$root/packaging/make-packages.sh" "$out" >"$out.log" 2>&1 || { tail -n 60 "$out.log"; echo "FAIL: making the packages"; exit 1; }
+out=$(cd "$out" && pwd)
+version=$(sed -n 's/^project(lanterfell_trem VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+tgz=$out/packages/lanterfell-trem-$version-linux-x86_64.tar.gz
+deb=$out/packages/lanterfell-trem_$version-1_amd64.deb
+zip=$out/packages/lanterfell-trem-$version-windows-x86_64.zip
+scratch=$out/scratch
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# The factory preset file names, from the table rows {"Name", rate, amount},
+sed -n 's/^ *{"\([^"]*\)", *[0-9.]*, *[0-9.]*},.*/\1.vstpreset/p' "$root/presets/factory_presets.h" | LC_ALL=C sort >"$scratch/presets"
+[ -s "$scratch/presets" ] || fail "no presets read from the table"
+bundle_files() { # $1 = platform folder, $2 = library name
+  printf '%s\n' "lanterfell_trem.vst3/Contents/$1/$2" "lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
+}
+presets_under() { sed "s|^|$1/|" "$scratch/presets"; }
+vendor_plugin="Velmorin/Lanterfell tremolo example"
+
+# Compares the file list in $scratch/list with the expected one ($2), sorted;
+# $1 names it. Not in a pipeline, so that a failure counts.
+same_list() {
+  LC_ALL=C sort "$scratch/list" >"$scratch/got"
+  LC_ALL=C sort "$2" >"$scratch/want"
+  if diff -u "$scratch/want" "$scratch/got" >"$scratch/diff"; then ok "$1"; else fail "$1"; cat "$scratch/diff"; fi
+}
+
+# ---- cmake --install
+linux=$out/linux
+prefix=$scratch/prefix
+cmake --install "$linux" --prefix "$prefix" >/dev/null || fail "cmake --install"
+{ bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|lib/vst3/|'
+  presets_under "share/vst3/presets/$vendor_plugin"; } >"$scratch/want-install"
+(cd "$prefix" && find . -type f | sed 's|^\./||') >"$scratch/list"
+same_list "cmake --install: system layout under the prefix" "$scratch/want-install"
+home=$scratch/home
+mkdir -p "$home"
+HOME=$home cmake --install "$linux" --component user >/dev/null || fail "cmake --install --component user"
+{ bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|.vst3/|'
+  presets_under ".vst3/presets/$vendor_plugin"; } >"$scratch/want-user"
+(cd "$home" && find . -type f | sed 's|^\./||') >"$scratch/list"
+same_list "cmake --install --component user: the user's folders" "$scratch/want-user"
+for f in "$prefix/share/vst3/presets/$vendor_plugin"/*.vstpreset; do
+  cmp -s "$f" "$linux/presets/$(basename "$f")" || fail "installed preset differs from the built one: $f"
+done
+
+# ---- file lists
+top=lanterfell-trem-$version-linux-x86_64
+{ bundle_files x86_64-linux lanterfell_trem.so | sed "s|^|$top/lib/vst3/|"
+  presets_under "$top/share/vst3/presets/$vendor_plugin"; } >"$scratch/want-tgz"
+tar tzf "$tgz" | grep -v '/$' >"$scratch/list"
+same_list ".tar.gz contents" "$scratch/want-tgz"
+
+{ bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|./usr/lib/vst3/|'
+  presets_under "./usr/share/vst3/presets/$vendor_plugin"
+  printf '%s\n' ./usr/share/doc/lanterfell-trem/copyright ./usr/share/doc/lanterfell-trem/changelog.Debian.gz; } >"$scratch/want-deb"
+dpkg-deb --fsys-tarfile "$deb" | tar tf - | grep -v '/$' >"$scratch/list"
+same_list ".deb contents" "$scratch/want-deb"
+
+wtop=lanterfell-trem-$version-windows-x86_64
+{ bundle_files x86_64-win lanterfell_trem.vst3 | sed "s|^|$wtop/Program Files/Common Files/VST3/|"
+  presets_under "$wtop/ProgramData/VST3 Presets/$vendor_plugin"; } >"$scratch/want-zip"
+(cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$zip" && find . -type f | sed 's|^\./||') >"$scratch/list"
+same_list ".zip contents" "$scratch/want-zip"
+if x86_64-w64-mingw32-objdump -p "$scratch/zip/$wtop/Program Files/Common Files/VST3/lanterfell_trem.vst3/Contents/x86_64-win/lanterfell_trem.vst3" |
+   grep -q '\] GetPluginFactory$'; then ok ".zip: the stripped Windows module exports GetPluginFactory"; else fail ".zip: GetPluginFactory not exported"; fi
+for f in "$scratch/zip/$wtop/ProgramData/VST3 Presets/$vendor_plugin"/*.vstpreset; do
+  cmp -s "$f" "$linux/presets/$(basename "$f")" || fail ".zip preset differs from the native one: $f"
+done
+
+# ---- Debian control fields and lintian
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = lanterfell-trem ] && [ "$(field Version)" = "$version-1" ] && [ "$(field Section)" = sound ] &&
+  [ "$(field Architecture)" = amd64 ] && field Depends | grep -q '^libc6 (>= ' &&
+  ok ".deb control fields" || { fail ".deb control fields"; dpkg-deb -I "$deb"; }
+if lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1; then ok "lintian: no errors"; else fail "lintian"; fi
+grep -v 'running with root privileges' "$scratch/lintian" || true
+
+# ---- the unpacked packages in a host
+# Fast Chop is Rate 12 Hz, Amount 100 %: float32 0x41400000 and 0x42C80000, little-endian.
+fast_chop_state="00 00 40 41 00 00 c8 42"
+check_host() { # $1 = what, $2 = bundle, $3 = root for the shared preset folders, $4 = preset folder
+  what=$1
+  if "$tool" info "$2" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
+     grep -q "^library: $2/Contents/x86_64-linux/lanterfell_trem.so$" "$scratch/info"; then
+    ok "$what: JUCE's host loads the plug-in from the unpacked package"
+  else
+    fail "$what: the host does not load $2"; cat "$scratch/info"
+  fi
+  HOME=$scratch/empty-home "$tool" presets "$2" --root "$3" >"$scratch/listed" 2>&1
+  sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
+  same_list "$what: vst3-render presets lists the factory presets" "$scratch/presets"
+  "$tool" render "$2" --tone --seconds 0.1 --quiet --out "$scratch/out.wav" --preset-in "$4/Fast Chop.vstpreset" \
+    --preset-out "$scratch/again.vstpreset" >"$scratch/render" 2>&1 || { fail "$what: render with a preset"; cat "$scratch/render"; }
+  # The writer puts the component state first, at byte 48.
+  got=$(od -An -tx1 -j48 -N8 "$scratch/again.vstpreset" | tr -s ' ' | sed 's/^ //; s/ $//')
+  [ "$got" = "$fast_chop_state" ] && ok "$what: the installed preset gives its exact state" ||
+    fail "$what: state after loading Fast Chop is '$got', not '$fast_chop_state'"
+}
+mkdir -p "$scratch/empty-home"
+debroot=$scratch/debroot
+dpkg -x "$deb" "$debroot" || fail "dpkg -x"
+check_host ".deb" "$debroot/usr/lib/vst3/lanterfell_trem.vst3" "$debroot" "$debroot/usr/share/vst3/presets/$vendor_plugin"
+tgzroot=$scratch/tgzroot
+mkdir -p "$tgzroot/usr/local"
+tar xzf "$tgz" -C "$tgzroot/usr/local" --strip-components=1 || fail "tar x"
+check_host ".tar.gz" "$tgzroot/usr/local/lib/vst3/lanterfell_trem.vst3" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin"
+
+if [ "$failures" -ne 0 ]; then
+  echo "packages: $failures check(s) FAILED"
+  exit 1
+fi
+echo "packages: all checks passed"
