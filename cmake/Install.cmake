@@ -73,6 +73,13 @@ function(lanterfell_install_files area subdir kind)
   foreach(file IN LISTS files)
     string(APPEND quoted " \"${file}\"")
   endforeach()
-  install(CODE "file(INSTALL DESTINATION \"\$ENV{DESTDIR}${user_dir}\" TYPE ${type} FILES${quoted})"
+  # file(INSTALL) adds DESTDIR itself. A folder that starts with an unset
+  # variable would land at the root, so that stops the install instead.
+  string(REGEX MATCH "ENV\\{([A-Z]+)\\}" _ "${user_dir}")
+  set(env_name "${CMAKE_MATCH_1}")
+  install(CODE "if(\"\$ENV{${env_name}}\" STREQUAL \"\")
+  message(FATAL_ERROR \"the user install needs the environment variable ${env_name}, which is not set\")
+endif()
+file(INSTALL DESTINATION \"${user_dir}\" TYPE ${type} FILES${quoted})"
           COMPONENT user EXCLUDE_FROM_ALL)
 endfunction()
