@@ -601,7 +601,7 @@ struct RecordingHandler {
 };
 
 // The controller holds one reference to the handler it was last given; it
-// gives it up only when the handler is replaced.
+// gives it up when the handler is replaced, and at its own last release.
 TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
     RecordingHandler first, second;
     {
@@ -634,9 +634,55 @@ TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
         EXPECT_EQ(e->lpVtbl->terminate(e), kResultOk);
         EXPECT_EQ(second.releases, 1) << "terminate keeps the handler";
     }
-    EXPECT_EQ(second.releases, 1) << "the last release does not touch the handler";
+    EXPECT_EQ(second.releases, 2) << "the last release gives back the handler it still holds";
     EXPECT_EQ(second.addRefs, 2);
+    EXPECT_EQ(first.addRefs, first.releases);
     EXPECT_EQ(first.otherCalls + second.otherCalls, 0) << "no edits are reported";
+}
+
+// Whichever interface carries the last release, the host gets back every
+// reference it handed out; one release per addRef, and none twice.
+TEST(ControllerComponentHandler, LastReleaseGivesBackTheHandlerItStillHolds) {
+    struct Case {
+        const char* how;
+        bool setHandler;
+        bool resetToNull;      // the host hands in null before the end
+        bool lastViaMidiMapping;
+        int releasesBeforeEnd;  // handler releases before the last release
+    };
+    const Case cases[] = {
+        {"never given a handler", false, false, false, 0},
+        {"handler held, last release through IEditController", true, false, false, 0},
+        {"handler held, last release through IMidiMapping", true, false, true, 0},
+        {"handler reset to null first", true, true, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        RecordingHandler handler;
+        void* obj = nullptr;
+        vst::IPluginFactory* f = host::sharedModule().factory();
+        ASSERT_EQ(f->lpVtbl->createInstance(f, host::kControllerCid.bytes, Steinberg_Vst_IEditController_iid.bytes, &obj),
+                  kResultOk);
+        auto* e = static_cast<IEditController*>(obj);
+        host::CountingHandler context;
+        ASSERT_EQ(e->lpVtbl->initialize(e, context.unknown()), kResultOk);
+        if (k.setHandler) ASSERT_EQ(e->lpVtbl->setComponentHandler(e, &handler.iface), kResultOk);
+        if (k.resetToNull) ASSERT_EQ(e->lpVtbl->setComponentHandler(e, nullptr), kResultOk);
+        ASSERT_EQ(e->lpVtbl->terminate(e), kResultOk);
+        EXPECT_EQ(handler.releases, k.releasesBeforeEnd) << "before the last release";
+        if (k.lastViaMidiMapping) {
+            auto* midi = host::queryAs<IMidiMapping>(e, Steinberg_Vst_IMidiMapping_iid);
+            ASSERT_NE(midi, nullptr);
+            EXPECT_EQ(e->lpVtbl->release(e), 1u);
+            EXPECT_EQ(handler.releases, k.releasesBeforeEnd) << "a release that is not the last";
+            EXPECT_EQ(midi->lpVtbl->release(midi), 0u);
+        } else {
+            EXPECT_EQ(e->lpVtbl->release(e), 0u);
+        }
+        EXPECT_EQ(handler.releases, handler.addRefs) << "every reference given back once";
+        EXPECT_EQ(handler.addRefs, k.setHandler ? 1 : 0);
+        EXPECT_EQ(context.refs, 0) << "the initialize context is never counted";
+    }
 }
 
 // ---- Following the processor ---------------------------------------------------
