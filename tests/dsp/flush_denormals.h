@@ -1,21 +1,18 @@
-// Test fixture that runs each test with flush-to-zero and denormals-are-zero set
-// in MXCSR, the floating-point mode the process callback gives the engine.
+// Test fixture that runs each test with flush-to-zero and denormals-are-zero
+// set, the floating-point mode the process callback gives the engine.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
+
+#include <optional>
+
+#include "../host/float_mode.h"
 
 class FlushDenormals : public ::testing::Test {
 protected:
-    static constexpr unsigned kFtz = 0x8000u;
-    static constexpr unsigned kDaz = 0x0040u;
-
-    void SetUp() override {
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | kFtz | kDaz);
-    }
-    void TearDown() override { _mm_setcsr(saved_); }
+    void SetUp() override { mode_.emplace(); }
+    void TearDown() override { mode_.reset(); }
 
 private:
-    unsigned saved_ = 0;
+    std::optional<host::FloatModeScope> mode_;
 };

@@ -9,7 +9,8 @@
 #include "dsp/tremolo.h"
 #include "params/parameters.h"
 
-#include <xmmintrin.h>
+#include "host/float_mode.h"
+#include "host/param_ids.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,7 @@ namespace
 {
 const std::string tool = LT_VST3_RENDER;
 const std::string bundle = LT_BUNDLE_DIR;
-constexpr unsigned rateId = 0x6840F1E0u, amountId = 0x38F50098u;
+constexpr unsigned rateId = host::kRateId, amountId = host::kAmountId;
 
 juce::File workDir()
 {
@@ -155,8 +156,7 @@ std::vector<float> engineRender (const std::vector<float>& x, double sr, int blo
     pluginSetParameter (e, 1, amount);
     tremoloReset (e, (float) sr);
     std::vector<float> y (x.size());
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr (saved | 0x8040u); // FTZ | DAZ, as the process callback sets them
+    const host::FloatModeScope mode; // as the process callback sets it
     for (std::size_t pos = 0; pos < x.size(); pos += (std::size_t) block)
     {
         if (auto it = changes.find (pos); it != changes.end())
@@ -165,7 +165,6 @@ std::vector<float> engineRender (const std::vector<float>& x, double sr, int blo
         const int n = (int) std::min<std::size_t> ((std::size_t) block, x.size() - pos);
         tremoloProcess (e, x.data() + pos, y.data() + pos, n);
     }
-    _mm_setcsr (saved);
     return y;
 }
 

@@ -3,7 +3,6 @@
 // mode, hostile ProcessData), parameter changes before and after a block, and
 // the saved state.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/float_mode.h"
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
@@ -37,11 +37,9 @@ std::ostream& operator<<(std::ostream& out, const Blob& b) { return out << "{" <
 Blob savedState(Processor& p) {
     MemoryStream stream;
     EXPECT_EQ(p.component->lpVtbl->getState(p.component, stream.stream()), kResultOk);
-    EXPECT_EQ(stream.bytes.size(), 8u);
-    Blob b{};
-    std::memcpy(&b.rate, stream.bytes.data(), 4);
-    std::memcpy(&b.amount, stream.bytes.data() + 4, 4);
-    return b;
+    EXPECT_EQ(stream.bytes.size(), host::kBlobSize);
+    if (stream.bytes.size() != host::kBlobSize) return Blob{-1.0f, -1.0f};
+    return Blob{host::blobSlot(stream.bytes, 0), host::blobSlot(stream.bytes, 1)};
 }
 
 tresult restore(Processor& p, std::vector<uint8_t> bytes, int64_t start = 0) {
@@ -275,16 +273,21 @@ TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
     block.input = host::noise(128);
     block.setSamples(128);
 
-    const unsigned saved = _mm_getcsr();
-    for (unsigned mode : {0x0040u, 0x8000u, 0x0000u, 0x8040u}) {
+    using host::kDenormalsOff;
+    using host::kStatusFlags;
+    const unsigned saved = host::readFloatControl();
+    for (unsigned mode : {host::kDenormalsAreZero, host::kFlushToZero, 0u, kDenormalsOff}) {
         SCOPED_TRACE(mode);
-        _mm_setcsr((saved & ~0x807Fu) | mode);  // the mode under test, status flags cleared
-        p.process(block);
-        const unsigned after = _mm_getcsr();
-        _mm_setcsr(saved);
-        EXPECT_EQ(after & 0x8040u, mode);
-        EXPECT_NE(after & 0x20u, 0u) << "the precision flag raised inside stays raised";
-        EXPECT_EQ(after & 0x7F80u, saved & 0x7F80u) << "masks and rounding untouched";
+        unsigned after = 0;
+        {
+            const host::FloatModeScope scope(mode, /*clearStatus=*/true);
+            p.process(block);
+            after = host::readFloatControl();
+        }
+        EXPECT_EQ(after & kDenormalsOff, mode);
+        EXPECT_NE(after & host::kInexactFlag, 0u) << "the precision flag raised inside stays raised";
+        EXPECT_EQ(after & ~(kDenormalsOff | kStatusFlags), saved & ~(kDenormalsOff | kStatusFlags))
+            << "masks and rounding untouched";
     }
 }
 

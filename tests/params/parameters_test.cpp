@@ -9,14 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "host/param_ids.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr vst::ParamID kRateId = 0x6840F1E0u;
-constexpr vst::ParamID kAmountId = 0x38F50098u;
+using host::kAmountId;
+using host::kRateId;
 const ParameterInData& rate = parameterInData[0];
 const ParameterInData& amount = parameterInData[1];
 // A linear row whose minimum is not 0, where the order of operations shows in

@@ -56,11 +56,8 @@ double automationPoint(int j) { return static_cast<double>(j % 997) / 997.0; }
 double saveAmount(int j) { return 0.2 + 0.1 * static_cast<double>(j % 7); }
 
 Pair readBlob(const std::vector<uint8_t>& bytes) {
-    Pair p{-1.0f, -1.0f};
-    if (bytes.size() != 8) return p;
-    std::memcpy(&p.first, bytes.data(), 4);
-    std::memcpy(&p.second, bytes.data() + 4, 4);
-    return p;
+    if (bytes.size() != host::kBlobSize) return Pair{-1.0f, -1.0f};
+    return Pair{host::blobSlot(bytes, 0), host::blobSlot(bytes, 1)};
 }
 
 struct Figures {
