@@ -10,8 +10,11 @@
 #include "params/parameters.h"
 
 #include "host/float_mode.h"
+#include "host/memory_stream.h"
 #include "host/param_ids.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,12 +118,12 @@ std::pair<float, float> stateValues (const std::string& file)
         return { NAN, NAN };
     juce::MemoryBlock blob;
     blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    EXPECT_EQ (blob.getSize(), 8u);
-    if (blob.getSize() != 8)
+    const auto* begin = static_cast<const uint8_t*> (blob.getData());
+    const std::vector<uint8_t> bytes (begin, begin + blob.getSize());
+    EXPECT_EQ (bytes.size(), host::kBlobSize);
+    if (bytes.size() != host::kBlobSize)
         return { NAN, NAN };
-    float v[2];
-    std::memcpy (v, blob.getData(), 8); // little-endian on x86-64
-    return { v[0], v[1] };
+    return { host::blobSlot (bytes, 0), host::blobSlot (bytes, 1) };
 }
 
 // The processor's plain value for a normalized value the host sent as float.
@@ -128,6 +131,13 @@ float plainOf (std::size_t index, float normalized)
 {
     const auto& row = parameterInData[index];
     return (float) clampValue (row, snapValue (row, normalizedToPlain (row, (double) normalized)));
+}
+
+// The processor's plain value for a value set by its text: the plug-in parses
+// the text to a normalized double, which the host hands on as float.
+float plainFromText (std::size_t index, double parsedPlain)
+{
+    return plainOf (index, (float) plainToNormalized (parameterInData[index], parsedPlain));
 }
 
 // A repeatable signal over the whole range, with some very small samples.
@@ -303,8 +313,8 @@ TEST_P (HostRender, OutputEqualsTheEngineBitForBit)
 
     // The values the processor holds, straight from its state blob.
     const auto [rate, amount] = stateValues (state);
-    EXPECT_NEAR (rate, 4.0f, 1e-5f);
-    EXPECT_NEAR (amount, 80.0f, 1e-5f);
+    EXPECT_EQ (std::bit_cast<uint32_t> (rate), std::bit_cast<uint32_t> (plainFromText (0, 4.0)));
+    EXPECT_EQ (std::bit_cast<uint32_t> (amount), std::bit_cast<uint32_t> (plainFromText (1, 80.0)));
 
     // The settings arrive with the first block, after activation at the defaults.
     const auto expected = engineRender (x, sr, block, 1.0f, 0.0f, { { 0, { { 0, rate }, { 1, amount } } } });
@@ -361,8 +371,8 @@ TEST (HostState, SavedAndRestoredStateReproducesValuesAndOutput)
                         saved, "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
     const auto values = stateValues (saved);
-    EXPECT_NEAR (values.first, 3.3f, 1e-5f);
-    EXPECT_NEAR (values.second, 65.0f, 1e-5f);
+    EXPECT_EQ (std::bit_cast<uint32_t> (values.first), std::bit_cast<uint32_t> (plainFromText (0, 3.3)));
+    EXPECT_EQ (std::bit_cast<uint32_t> (values.second), std::bit_cast<uint32_t> (plainFromText (1, 65.0)));
 
     // Reopened: the restored values reach the engine with the first block, as
     // the set ones did, so the session renders the same samples again.

@@ -14,6 +14,7 @@
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
+#include "plugin.h"
 
 namespace {
 
@@ -243,8 +244,19 @@ TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
     ASSERT_EQ(p.process(block), kResultOk);
     for (auto& channel : ch) EXPECT_EQ(channel, std::vector<float>(100, 0.0f));
 
-    // While inactive the engine stands still: activation resets it anyway, so
-    // check through setActive(false), which keeps busesActive as it was.
+    // The oscillator and the smoother stand still: after more blocks the
+    // engine is exactly an activated one that was handed Amount 100 % and
+    // never ran.
+    ProcessBlock more(100);
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(p.process(more), kResultOk);
+    tremoloEngine frozen = host::activatedEngine(48000);
+    pluginSetParameter(frozen, 1, host::plainFor(1, 1.0));
+    EXPECT_EQ(std::memcmp(&lt::pluginFrom(c)->engine, &frozen, sizeof frozen), 0) << "the engine moved";
+}
+
+// setActive(false) keeps the bus state of the last activation: the engine goes
+// on running for a host that processes after it.
+TEST(ProcessorProcess, SetActiveFalseKeepsTheBusesActive) {
     Processor q;
     ASSERT_TRUE(q.start(48000));
     tremoloEngine e = host::activatedEngine(48000);
@@ -316,8 +328,15 @@ TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
 
     // No output channel: nothing runs and nothing is written.
     ProcessBlock noOutput(64);
+    noOutput.input = host::noise(64, 5);
+    noOutput.output.assign(64, 0.25f);
+    noOutput.setSamples(64);
     noOutput.outputBus.numChannels = 0;
+    const tremoloEngine before = lt::pluginFrom(p.component)->engine;
     EXPECT_EQ(p.process(noOutput), kResultOk);
+    EXPECT_EQ(noOutput.output, std::vector<float>(64, 0.25f)) << "the channel the bus does not count was written";
+    EXPECT_EQ(host::bitsOf(noOutput.input), host::bitsOf(host::noise(64, 5))) << "the input was written";
+    EXPECT_EQ(std::memcmp(&lt::pluginFrom(p.component)->engine, &before, sizeof before), 0) << "the engine ran";
 
     // Negative sample count: treated as 0, no sample touched.
     ProcessBlock negative(16);
