@@ -17,8 +17,8 @@ namespace {
 
 using namespace vst;
 
-constexpr BusInfo busInfoAudioInput = {kAudio, kInput, 1, u"Input", kMain, kDefaultActive};
-constexpr BusInfo busInfoAudioOutput = {kAudio, kOutput, 1, u"Output", kMain, kDefaultActive};
+constexpr BusInfo busInfoAudioInput = {kAudio, kInput, kChannelCount, u"Input", kMain, kDefaultActive};
+constexpr BusInfo busInfoAudioOutput = {kAudio, kOutput, kChannelCount, u"Output", kMain, kDefaultActive};
 
 // ---- Identity ---------------------------------------------------------------
 
@@ -173,14 +173,14 @@ tresult PLUGIN_API pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement
                                             SpeakerArrangement* outputs, int32 numOuts) {
     if (numIns < 0 || numOuts < 0) return kInvalidArgument;
     if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
-    return inputs[0] == kMono && outputs[0] == kMono ? kResultTrue : kResultFalse;
+    return inputs[0] == kChannelArrangement && outputs[0] == kChannelArrangement ? kResultTrue : kResultFalse;
 }
 
 // [control thread, any state]
 tresult PLUGIN_API pluginGetBusArrangement(IAudioProcessor*, BusDirection dir, int32 index,
                                            SpeakerArrangement* arr) {
     if ((dir != kInput && dir != kOutput) || index != 0 || arr == nullptr) return kInvalidArgument;
-    *arr = kMono;
+    *arr = kChannelArrangement;
     return kResultOk;
 }
 

@@ -13,6 +13,11 @@
 
 namespace lt {
 
+// The channels of the one input and the one output bus, and their speaker
+// arrangement.
+inline constexpr int32_t kChannelCount = 1;
+inline constexpr vst::SpeakerArrangement kChannelArrangement = vst::kMono;
+
 struct pluginInstance {
     const vst::IComponentVtbl* vtblIComponent;
     const vst::IAudioProcessorVtbl* vtblIAudioProcessor;
@@ -26,8 +31,8 @@ struct pluginInstance {
     uint8_t syncLock;     // touched only through exchangeFlag
     uint8_t synced;
     uint8_t stateChanged;
-    float* inputChannels[1];
-    float* outputChannels[1];
+    float* inputChannels[kChannelCount];
+    float* outputChannels[kChannelCount];
     uint8_t busesActive;
     uint8_t inputBusActive;
     uint8_t outputBusActive;
