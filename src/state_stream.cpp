@@ -12,6 +12,7 @@ namespace lt {
 
 using namespace vst;
 
+// [any thread]
 float blobFloat(const uint8_t* blob, int offset) {
     const uint32_t bits = static_cast<uint32_t>(blob[offset]) | static_cast<uint32_t>(blob[offset + 1]) << 8 |
                           static_cast<uint32_t>(blob[offset + 2]) << 16 |
@@ -19,11 +20,13 @@ float blobFloat(const uint8_t* blob, int offset) {
     return std::bit_cast<float>(bits);
 }
 
+// [any thread]
 void putBlobFloat(uint8_t* blob, int offset, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) blob[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
+// [control thread, outside the state lock]
 int stateRead(IBStream* stream, uint8_t** data, int64_t* length) {
     *data = nullptr;
     *length = 0;
@@ -50,6 +53,7 @@ int stateRead(IBStream* stream, uint8_t** data, int64_t* length) {
     return 0;
 }
 
+// [control thread, outside the state lock]
 bool stateReadValues(IBStream* stream, BlobLength accept, double (&values)[kParameterCount]) {
     if (stream == nullptr) return false;
     uint8_t* blob = nullptr;
@@ -72,6 +76,7 @@ bool stateReadValues(IBStream* stream, BlobLength accept, double (&values)[kPara
     return true;
 }
 
+// [control thread]
 void stateWriteBlob(uint8_t* blob, const float (&values)[kParameterCount]) {
     for (std::size_t row = 0; row < kParameterCount; ++row) putBlobFloat(blob, blobOffsetOfRow(row), values[row]);
 }
