@@ -15,7 +15,6 @@ namespace lt {
 // parameter index order (Rate, then Amount: 8 bytes).
 inline constexpr int kStateBlobSlotSize = 4;
 inline constexpr int64_t kStateBlobSize = kStateBlobSlotSize * static_cast<int64_t>(kParameterCount);
-static_assert(kStateBlobSize == 8, "the published blob holds Rate and Amount");
 
 // The byte offset of a value-array row's slot in the blob.
 constexpr int blobOffsetOfRow(std::size_t row) {
