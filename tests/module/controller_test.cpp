@@ -530,8 +530,15 @@ struct RecordingHandler {
         ++from(self)->otherCalls;
         return kResultOk;
     }
-    static constexpr IComponentHandlerVtbl vtbl = {queryInterface, addRef, release, edit, performEdit, edit,
-                                                   restartComponent};
+    static constexpr IComponentHandlerVtbl vtbl = {
+        .queryInterface = queryInterface,
+        .addRef = addRef,
+        .release = release,
+        .beginEdit = edit,
+        .performEdit = performEdit,
+        .endEdit = edit,
+        .restartComponent = restartComponent,
+    };
 };
 
 // The controller holds one reference to the handler it was last given; it
