@@ -144,15 +144,8 @@ private:
         return kResultOk;
     }
 
-    static constexpr IBStreamVtbl vtbl = {
-        .queryInterface = queryInterface,
-        .addRef = addRef,
-        .release = release,
-        .read = read,
-        .write = write,
-        .seek = seek,
-        .tell = tell,
-    };
+    static constexpr IBStreamVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef, .release = release,
+        .read = read, .write = write, .seek = seek, .tell = tell};
 
     Iface iface_{{&vtbl}, this};
     host::MemoryStream memory_;

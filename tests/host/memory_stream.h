@@ -82,15 +82,8 @@ struct MemoryStream {
         return vst::kResultOk;
     }
 
-    static constexpr vst::IBStreamVtbl vtbl = {
-        .queryInterface = queryInterface,
-        .addRef = addRef,
-        .release = release,
-        .read = read,
-        .write = write,
-        .seek = seek,
-        .tell = tell,
-    };
+    static constexpr vst::IBStreamVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef, .release = release,
+        .read = read, .write = write, .seek = seek, .tell = tell};
 };
 
 // The processor's state blob as a host sees it: 8 bytes, the float32 plain

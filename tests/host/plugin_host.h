@@ -47,15 +47,9 @@ struct CountingHandler {
     static vst::tresult PLUGIN_API edit(vst::IComponentHandler*, vst::ParamID) { return vst::kResultOk; }
     static vst::tresult PLUGIN_API performEdit(vst::IComponentHandler*, vst::ParamID, vst::ParamValue) { return vst::kResultOk; }
     static vst::tresult PLUGIN_API restartComponent(vst::IComponentHandler*, vst::int32) { return vst::kResultOk; }
-    static constexpr vst::IComponentHandlerVtbl vtbl = {
-        .queryInterface = queryInterface,
-        .addRef = addRef,
-        .release = release,
-        .beginEdit = edit,
-        .performEdit = performEdit,
-        .endEdit = edit,
-        .restartComponent = restartComponent,
-    };
+    static constexpr vst::IComponentHandlerVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef,
+        .release = release, .beginEdit = edit, .performEdit = performEdit, .endEdit = edit,
+        .restartComponent = restartComponent};
 
     vst::FUnknown* unknown() { return reinterpret_cast<vst::FUnknown*>(&iface); }
 };

@@ -530,15 +530,9 @@ struct RecordingHandler {
         ++from(self)->otherCalls;
         return kResultOk;
     }
-    static constexpr IComponentHandlerVtbl vtbl = {
-        .queryInterface = queryInterface,
-        .addRef = addRef,
-        .release = release,
-        .beginEdit = edit,
-        .performEdit = performEdit,
-        .endEdit = edit,
-        .restartComponent = restartComponent,
-    };
+    static constexpr IComponentHandlerVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef,
+        .release = release, .beginEdit = edit, .performEdit = performEdit, .endEdit = edit,
+        .restartComponent = restartComponent};
 };
 
 // The controller holds one reference to the handler it was last given; it
