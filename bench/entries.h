@@ -10,10 +10,11 @@
 #include "dsp/tremolo.h"
 #endif
 
-#include <xmmintrin.h>
+#include "host/float_mode.h"
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -57,18 +58,12 @@ inline Signal& signal() {
 // call sets itself; entries that call below the module get the same mode from here.
 class DenormalFreeMode {
 public:
-    explicit DenormalFreeMode(bool on) : saved_(_mm_getcsr()), on_(on) {
-        if (on_) _mm_setcsr(saved_ | 0x8040u);
+    explicit DenormalFreeMode(bool on) {
+        if (on) mode_.emplace();
     }
-    ~DenormalFreeMode() {
-        if (on_) _mm_setcsr(saved_);
-    }
-    DenormalFreeMode(const DenormalFreeMode&) = delete;
-    DenormalFreeMode& operator=(const DenormalFreeMode&) = delete;
 
 private:
-    unsigned saved_;
-    bool on_;
+    std::optional<host::FloatModeScope> mode_;
 };
 
 // Walks the block through the buffers, so small blocks see varying samples too.

@@ -2,6 +2,7 @@
 // the call order a real host uses, and the lookup of the bundle given at run time.
 #include "module_host.h"
 
+#include "host/bundle.h"
 #include "host/memory_stream.h"
 
 #include <dlfcn.h>
@@ -96,13 +97,7 @@ std::string resolveBundle(const std::string& explicitPath) {
     if (path.empty()) path = LT_DEFAULT_BUNDLE_SO;
 #endif
     if (path.empty()) return {};
-    if (isDirectory(path)) {
-        std::string dir = path;
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        std::string base = dir.substr(dir.find_last_of('/') + 1);
-        if (base.size() > 5 && base.compare(base.size() - 5, 5, ".vst3") == 0) base.resize(base.size() - 5);
-        path = dir + "/Contents/x86_64-linux/" + base + ".so";
-    }
+    if (isDirectory(path)) path = host::bundleLibrary(path);
     return isFile(path) ? path : std::string{};
 }
 

@@ -1,44 +1,8 @@
-# Writes a bundle's Contents/Resources/moduleinfo.json from the constants that
-# the factory reports (src/factory.h), read at configure time; a change to the
-# header reconfigures. What the factory decides in code rather than in named
-# constants (flags, cardinality) is written here and held to the factory by the
-# platforms tests.
-
-# Reads `inline constexpr char <name>[] = "<text>";` from `header` into `out`.
-function(_lt_moduleinfo_text header name out)
-  file(STRINGS ${header} lines REGEX "constexpr char ${name}\\[\\] = \".*\";")
-  list(LENGTH lines count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "moduleinfo: ${name} not found once in ${header}")
-  endif()
-  string(REGEX MATCH "= \"(.*)\"" _ "${lines}")
-  set(text "${CMAKE_MATCH_1}")
-  if(text MATCHES "[\\\"]")
-    message(FATAL_ERROR "moduleinfo: ${name} holds an escape, which this reader does not decode")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# Reads `<name> = vst::makeUid(0x..., 0x..., 0x..., 0x...)` as 32 hex digits.
-function(_lt_moduleinfo_cid header name out)
-  set(word "0x([0-9A-Fa-f]+)")
-  file(STRINGS ${header} lines REGEX "${name} = vst::makeUid\\(${word}, ${word}, ${word}, ${word}\\)")
-  list(LENGTH lines count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "moduleinfo: ${name} not found once in ${header}")
-  endif()
-  string(REGEX MATCH "makeUid\\(${word}, ${word}, ${word}, ${word}\\)" _ "${lines}")
-  set(cid "")
-  foreach(i 1 2 3 4)
-    string(LENGTH "${CMAKE_MATCH_${i}}" digits)
-    if(NOT digits EQUAL 8)
-      message(FATAL_ERROR "moduleinfo: ${name} word ${i} is not 8 hex digits")
-    endif()
-    string(APPEND cid "${CMAKE_MATCH_${i}}")
-  endforeach()
-  string(TOUPPER "${cid}" cid)
-  set(${out} "${cid}" PARENT_SCOPE)
-endfunction()
+# Writes a bundle's Contents/Resources/moduleinfo.json from the texts and class
+# ids set next to project() in the top-level CMakeLists.txt, which the factory
+# reports through the generated module_texts.h. What the factory decides in
+# code rather than in those texts (flags, cardinality) is written here and held
+# to the factory by the platforms tests.
 
 # "A|B" as the JSON array ["A", "B"]; an empty text as [].
 function(_lt_moduleinfo_list text out)
@@ -50,29 +14,66 @@ function(_lt_moduleinfo_list text out)
   set(${out} "[\"${items}\"]" PARENT_SCOPE)
 endfunction()
 
-function(lanterfell_write_moduleinfo header module_name output)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
-  foreach(name dataVendor dataUrl dataEmail dataProductName dataControllerName dataProductVersion
-               dataSdkVersion dataProcessorCategory dataControllerCategory dataProcessorSubCategories)
-    _lt_moduleinfo_text(${header} ${name} ${name})
-  endforeach()
-  _lt_moduleinfo_cid(${header} dataPluginCID processor_cid)
-  _lt_moduleinfo_cid(${header} dataControllerCID controller_cid)
-  _lt_moduleinfo_list("${dataProcessorSubCategories}" processor_subcategories)
-  if(NOT dataProductVersion STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "moduleinfo: the factory reports version ${dataProductVersion}, "
-                        "the project is ${PROJECT_VERSION}")
+# Four words of eight hex digits as the 32-digit text form of an identifier.
+function(_lt_moduleinfo_cid words out)
+  list(LENGTH words count)
+  if(NOT count EQUAL 4)
+    message(FATAL_ERROR "moduleinfo: a class id is four words, not '${words}'")
   endif()
+  set(cid "")
+  foreach(word IN LISTS words)
+    if(NOT word MATCHES "^[0-9A-Fa-f]+$")
+      message(FATAL_ERROR "moduleinfo: class id word ${word} is not 8 hex digits")
+    endif()
+    string(LENGTH "${word}" digits)
+    if(NOT digits EQUAL 8)
+      message(FATAL_ERROR "moduleinfo: class id word ${word} is not 8 hex digits")
+    endif()
+    string(APPEND cid "${word}")
+  endforeach()
+  string(TOUPPER "${cid}" cid)
+  set(${out} "${cid}" PARENT_SCOPE)
+endfunction()
+
+# The texts go into C++ and JSON literals unescaped, so they must not need it.
+function(_lt_check_texts)
+  foreach(name LT_VENDOR LT_URL LT_EMAIL LT_PRODUCT_NAME LT_CONTROLLER_NAME LT_BUNDLE_IDENTIFIER
+               LT_PROCESSOR_CATEGORY LT_CONTROLLER_CATEGORY LT_PROCESSOR_SUBCATEGORIES
+               LT_SDK_VERSION LT_SDK_VERSION_8BIT)
+    if("${${name}}" MATCHES "[\\\"]")
+      message(FATAL_ERROR "${name} holds a quote or backslash, which the generated files do not escape")
+    endif()
+  endforeach()
+endfunction()
+
+# The generated header of texts and class ids, at `output`.
+function(lanterfell_write_module_texts template output)
+  _lt_check_texts()
+  foreach(class PROCESSOR CONTROLLER)
+    _lt_moduleinfo_cid("${LT_${class}_CID}" cid)
+    list(TRANSFORM LT_${class}_CID PREPEND "0x" OUTPUT_VARIABLE words)
+    list(JOIN words ", " LT_${class}_CID_WORDS)
+  endforeach()
+  configure_file(${template} ${output} @ONLY)
+endfunction()
+
+function(lanterfell_write_moduleinfo module_name output)
+  _lt_check_texts()
+  _lt_moduleinfo_cid("${LT_PROCESSOR_CID}" processor_cid)
+  _lt_moduleinfo_cid("${LT_CONTROLLER_CID}" controller_cid)
+  _lt_moduleinfo_list("${LT_PROCESSOR_SUBCATEGORIES}" processor_subcategories)
 
   # Class vendors are empty: the factory names its vendor only in the factory
-  # information. SDKVersion is the 8-bit text of getClassInfo2.
+  # information. Like the SDK's own module-info tool with a factory that has
+  # IPluginFactory3, each class is described by its UTF-16 record, so
+  # SDKVersion is that record's text, not getClassInfo2's.
   set(json "{
   \"Name\": \"${module_name}\",
-  \"Version\": \"${dataProductVersion}\",
+  \"Version\": \"${PROJECT_VERSION}\",
   \"Factory Info\": {
-    \"Vendor\": \"${dataVendor}\",
-    \"URL\": \"${dataUrl}\",
-    \"E-Mail\": \"${dataEmail}\",
+    \"Vendor\": \"${LT_VENDOR}\",
+    \"URL\": \"${LT_URL}\",
+    \"E-Mail\": \"${LT_EMAIL}\",
     \"Flags\": {
       \"Unicode\": true,
       \"Classes Discardable\": false,
@@ -82,22 +83,22 @@ function(lanterfell_write_moduleinfo header module_name output)
   \"Classes\": [
     {
       \"CID\": \"${processor_cid}\",
-      \"Category\": \"${dataProcessorCategory}\",
-      \"Name\": \"${dataProductName}\",
+      \"Category\": \"${LT_PROCESSOR_CATEGORY}\",
+      \"Name\": \"${LT_PRODUCT_NAME}\",
       \"Vendor\": \"\",
-      \"Version\": \"${dataProductVersion}\",
-      \"SDKVersion\": \"${dataSdkVersion}\",
+      \"Version\": \"${PROJECT_VERSION}\",
+      \"SDKVersion\": \"${LT_SDK_VERSION}\",
       \"Class Flags\": 1,
       \"Cardinality\": 2147483647,
       \"Sub Categories\": ${processor_subcategories}
     },
     {
       \"CID\": \"${controller_cid}\",
-      \"Category\": \"${dataControllerCategory}\",
-      \"Name\": \"${dataControllerName}\",
+      \"Category\": \"${LT_CONTROLLER_CATEGORY}\",
+      \"Name\": \"${LT_CONTROLLER_NAME}\",
       \"Vendor\": \"\",
-      \"Version\": \"${dataProductVersion}\",
-      \"SDKVersion\": \"${dataSdkVersion}\",
+      \"Version\": \"${PROJECT_VERSION}\",
+      \"SDKVersion\": \"${LT_SDK_VERSION}\",
       \"Class Flags\": 0,
       \"Cardinality\": 2147483647,
       \"Sub Categories\": []

@@ -449,7 +449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         int32_t& count = ref.processor ? h.processorCount : h.controllerCount;
         FUZZ_CHECK(ref.iface->lpVtbl->release(ref.iface) == static_cast<uint32>(--count));
     }
-    // The controller gives up its handler only when replaced, not at its end.
-    for (int i = 0; i < 2; ++i) FUZZ_CHECK(h.handlers[i].refs == (h.heldHandler == i ? 1 : 0));
+    // The controller gives up its handler when it is replaced and, if it still
+    // holds one, at its last release: the host gets every reference back.
+    for (int i = 0; i < 2; ++i) FUZZ_CHECK(h.handlers[i].refs == 0);
     return 0;
 }

@@ -127,10 +127,9 @@ struct Blob {
 
 inline Blob blobOf(const std::vector<uint8_t>& bytes) {
     Blob b;
-    b.ok = bytes.size() == 8;
+    b.ok = bytes.size() == host::kBlobSize;
     if (b.ok) {
-        std::memcpy(&b.bits[0], bytes.data(), 4);
-        std::memcpy(&b.bits[1], bytes.data() + 4, 4);
+        for (std::size_t slot = 0; slot < host::kBlobSlots; ++slot) b.bits[slot] = host::blobSlotBits(bytes, slot);
     }
     return b;
 }

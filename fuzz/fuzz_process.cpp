@@ -8,12 +8,12 @@
 // the tremolo's gain of 0 to 2, inactive buses give exact silence, the two
 // floating-point mode bits are restored, and the saved state stays a blob
 // that setState accepts.
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <memory>
 
 #include "fuzz_host.h"
+#include "host/float_mode.h"
 #include "host/param_changes.h"
 
 namespace {
@@ -213,9 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             active = (b & 1) && (b & 2);
         }
         Block block(in, seed);
-        const unsigned modeBefore = _mm_getcsr() & 0x8040u;
+        const unsigned modeBefore = host::floatModeBits();
         FUZZ_CHECK(p.audio->lpVtbl->process(p.audio, &block.data) == kResultOk);
-        FUZZ_CHECK((_mm_getcsr() & 0x8040u) == modeBefore);
+        FUZZ_CHECK(host::floatModeBits() == modeBefore);
         checkOutput(block, active);
     }
     // Whatever the changes were, the state is a blob the processor takes back.

@@ -23,11 +23,9 @@ std::vector<uint8_t> content(Input& in) {
                                 INFINITY, -INFINITY, NAN, 0.009999999f, 20.000002f, 1e-45f};
     const uint8_t how = in.u8() % 4;
     if (how < 2) {
-        std::vector<uint8_t> blob(8);
-        for (int slot = 0; slot < 2; ++slot) {
-            const float v = in.flag() ? in.pick(odd) : in.f32();
-            std::memcpy(blob.data() + 4 * slot, &v, 4);
-        }
+        const float rate = in.flag() ? in.pick(odd) : in.f32();
+        const float amount = in.flag() ? in.pick(odd) : in.f32();
+        std::vector<uint8_t> blob = host::stateBlob(rate, amount);
         if (how == 1) blob.resize(8 + in.u8() % 9);  // longer: the controller reads the first 8
         return blob;
     }

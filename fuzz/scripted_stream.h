@@ -144,7 +144,8 @@ private:
         return kResultOk;
     }
 
-    static constexpr IBStreamVtbl vtbl = {queryInterface, addRef, release, read, write, seek, tell};
+    static constexpr IBStreamVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef, .release = release,
+        .read = read, .write = write, .seek = seek, .tell = tell};
 
     Iface iface_{{&vtbl}, this};
     host::MemoryStream memory_;

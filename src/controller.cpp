@@ -18,6 +18,7 @@ namespace {
 
 using namespace vst;
 
+// [any thread]
 int controllerInterfaceSlot(const char* iid, bool atCreation) {
     if (sameUid(iid, Steinberg_FUnknown_iid) || sameUid(iid, Steinberg_IPluginBase_iid) ||
         sameUid(iid, Steinberg_Vst_IEditController_iid))
@@ -27,38 +28,64 @@ int controllerInterfaceSlot(const char* iid, bool atCreation) {
     return -1;
 }
 
+// A host that never hands in a null handler would otherwise be kept from
+// freeing its handler: the last release gives back the reference still held.
+// [control thread, last release]
+void giveBackHandler(controllerInstance* instance) {
+    if (instance->componentHandler != nullptr) {
+        IComponentHandler* handler = instance->componentHandler;
+        instance->componentHandler = nullptr;
+        handler->lpVtbl->release(handler);
+    }
+}
+
+// [any thread]
 tresult controllerQueryInterface(controllerInstance* instance, const char* iid, void** obj) {
     if (iid == nullptr || obj == nullptr) return kInvalidArgument;
     return queryRecord(instance, controllerInterfaceSlot(iid, false), obj);
 }
 
+// [any thread]
 tresult PLUGIN_API controllerIEditControllerQueryInterface(IEditController* self, const char* iid, void** obj) {
     return controllerQueryInterface(controllerFrom(self), iid, obj);
 }
+// [any thread]
 uint32 PLUGIN_API controllerIEditControllerAddRef(IEditController* self) {
     return addRefRecord(controllerFrom(self));
 }
+// [any thread; the last release on the control thread, after terminate]
 uint32 PLUGIN_API controllerIEditControllerRelease(IEditController* self) {
-    return releaseRecord(controllerFrom(self));
+    return releaseRecord(controllerFrom(self), giveBackHandler);
 }
 
+// [any thread]
 tresult PLUGIN_API controllerIMidiMappingQueryInterface(IMidiMapping* self, const char* iid, void** obj) {
     return controllerQueryInterface(controllerFrom(self), iid, obj);
 }
+// [any thread]
 uint32 PLUGIN_API controllerIMidiMappingAddRef(IMidiMapping* self) { return addRefRecord(controllerFrom(self)); }
-uint32 PLUGIN_API controllerIMidiMappingRelease(IMidiMapping* self) { return releaseRecord(controllerFrom(self)); }
+// [any thread; the last release on the control thread, after terminate]
+uint32 PLUGIN_API controllerIMidiMappingRelease(IMidiMapping* self) {
+    return releaseRecord(controllerFrom(self), giveBackHandler);
+}
+
+// [control thread]
+void setDefaults(controllerInstance* instance) {
+    for (std::size_t k = 0; k < kParameterCount; ++k) instance->values[k] = parameterInData[k].def;
+}
 
 // ---- IPluginBase ------------------------------------------------------------
 
+// [control thread, created]
 tresult PLUGIN_API controllerInitialize(IEditController* self, FUnknown* context) {
     controllerInstance* instance = controllerFrom(self);
     if (instance->context != nullptr) return kResultFalse;
     instance->context = context;
-    instance->values[0] = parameterInData[0].def;
-    instance->values[1] = parameterInData[1].def;
+    setDefaults(instance);
     return kResultOk;
 }
 
+// [control thread, initialized]
 tresult PLUGIN_API controllerTerminate(IEditController* self) {
     controllerFrom(self)->context = nullptr;
     return kResultOk;
@@ -66,29 +93,34 @@ tresult PLUGIN_API controllerTerminate(IEditController* self) {
 
 // ---- IEditController --------------------------------------------------------
 
+// [control thread, initialized]
 tresult PLUGIN_API controllerSetComponentState(IEditController* self, IBStream* state) {
     controllerInstance* instance = controllerFrom(self);
     if (state == nullptr) return kResultFalse;
-    // A longer blob is accepted; only its first 8 bytes are read.
-    double restored[2];
+    // A longer blob is accepted; only its first kStateBlobSize bytes are read.
+    double restored[kParameterCount];
     if (!stateReadValues(state, BlobLength::atLeast, restored)) return kResultFalse;
-    instance->values[0] = restored[0];
-    instance->values[1] = restored[1];
+    for (std::size_t k = 0; k < kParameterCount; ++k) instance->values[k] = restored[k];
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API controllerSetState(IEditController*, IBStream*) { return kNotImplemented; }
+// [control thread, any state]
 tresult PLUGIN_API controllerGetState(IEditController*, IBStream*) { return kNotImplemented; }
 
-int32 PLUGIN_API controllerGetParameterCount(IEditController*) { return 2; }
+// [control thread, any state]
+int32 PLUGIN_API controllerGetParameterCount(IEditController*) { return static_cast<int32>(kParameterCount); }
 
+// [control thread, any state]
 tresult PLUGIN_API controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info) {
-    if (static_cast<uint32>(paramIndex) > 1) return kResultFalse;
+    if (!indexBelow(paramIndex, kParameterCount)) return kResultFalse;
     if (info == nullptr) return kInvalidArgument;
     *info = parameterInfo[paramIndex];
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized,
                                                    TChar* string) {
     const ParameterInData* row = parameterLookup(id);
@@ -98,6 +130,7 @@ tresult PLUGIN_API controllerGetParamStringByValue(IEditController*, ParamID id,
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
                                                    ParamValue* valueNormalized) {
     const ParameterInData* row = parameterLookup(id);
@@ -117,31 +150,36 @@ tresult PLUGIN_API controllerGetParamValueByString(IEditController*, ParamID id,
 
 // The three value-only operations cannot refuse an id we never published; they
 // answer 0 for it.
+// [control thread, any state]
 ParamValue PLUGIN_API controllerNormalizedParamToPlain(IEditController*, ParamID id, ParamValue valueNormalized) {
     const ParameterInData* row = parameterLookup(id);
     return row != nullptr ? normalizedToPlain(*row, valueNormalized) : 0.0;
 }
 
+// [control thread, any state]
 ParamValue PLUGIN_API controllerPlainParamToNormalized(IEditController*, ParamID id, ParamValue plainValue) {
     const ParameterInData* row = parameterLookup(id);
     return row != nullptr ? plainToNormalized(*row, plainValue) : 0.0;
 }
 
+// [control thread, any state]
 ParamValue PLUGIN_API controllerGetParamNormalized(IEditController* self, ParamID id) {
     const controllerInstance* instance = controllerFrom(self);
     const ParameterInData* row = parameterLookup(id);
     if (row == nullptr) return 0.0;
-    return plainToNormalized(*row, instance->values[row - parameterInData]);
+    return plainToNormalized(*row, instance->values[dataRowOf(row)]);
 }
 
+// [control thread, any state]
 tresult PLUGIN_API controllerSetParamNormalized(IEditController* self, ParamID id, ParamValue value) {
     controllerInstance* instance = controllerFrom(self);
     const ParameterInData* row = parameterLookup(id);
     if (row == nullptr) return kResultFalse;
-    instance->values[row - parameterInData] = adjustPlainValue(*row, normalizedToPlain(*row, value));
+    instance->values[dataRowOf(row)] = adjustPlainValue(*row, normalizedToPlain(*row, value));
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API controllerSetComponentHandler(IEditController* self, IComponentHandler* handler) {
     controllerInstance* instance = controllerFrom(self);
     if (handler == instance->componentHandler) return kResultOk;
@@ -152,10 +190,12 @@ tresult PLUGIN_API controllerSetComponentHandler(IEditController* self, ICompone
     return kResultOk;
 }
 
+// [UI thread, initialized]
 IPlugView* PLUGIN_API controllerCreateView(IEditController*, FIDString) { return nullptr; }
 
 // ---- IMidiMapping -----------------------------------------------------------
 
+// [control thread, any state]
 tresult PLUGIN_API controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*) {
     return kInvalidArgument;
 }
@@ -163,35 +203,36 @@ tresult PLUGIN_API controllerGetMidiControllerAssignment(IMidiMapping*, int32, i
 // ---- Tables -----------------------------------------------------------------
 
 constexpr IEditControllerVtbl controllerVtblIEditController = {
-    controllerIEditControllerQueryInterface,
-    controllerIEditControllerAddRef,
-    controllerIEditControllerRelease,
-    controllerInitialize,
-    controllerTerminate,
-    controllerSetComponentState,
-    controllerSetState,
-    controllerGetState,
-    controllerGetParameterCount,
-    controllerGetParameterInfo,
-    controllerGetParamStringByValue,
-    controllerGetParamValueByString,
-    controllerNormalizedParamToPlain,
-    controllerPlainParamToNormalized,
-    controllerGetParamNormalized,
-    controllerSetParamNormalized,
-    controllerSetComponentHandler,
-    controllerCreateView,
+    .queryInterface = controllerIEditControllerQueryInterface,
+    .addRef = controllerIEditControllerAddRef,
+    .release = controllerIEditControllerRelease,
+    .initialize = controllerInitialize,
+    .terminate = controllerTerminate,
+    .setComponentState = controllerSetComponentState,
+    .setState = controllerSetState,
+    .getState = controllerGetState,
+    .getParameterCount = controllerGetParameterCount,
+    .getParameterInfo = controllerGetParameterInfo,
+    .getParamStringByValue = controllerGetParamStringByValue,
+    .getParamValueByString = controllerGetParamValueByString,
+    .normalizedParamToPlain = controllerNormalizedParamToPlain,
+    .plainParamToNormalized = controllerPlainParamToNormalized,
+    .getParamNormalized = controllerGetParamNormalized,
+    .setParamNormalized = controllerSetParamNormalized,
+    .setComponentHandler = controllerSetComponentHandler,
+    .createView = controllerCreateView,
 };
 
 constexpr IMidiMappingVtbl controllerVtblIMidiMapping = {
-    controllerIMidiMappingQueryInterface,
-    controllerIMidiMappingAddRef,
-    controllerIMidiMappingRelease,
-    controllerGetMidiControllerAssignment,
+    .queryInterface = controllerIMidiMappingQueryInterface,
+    .addRef = controllerIMidiMappingAddRef,
+    .release = controllerIMidiMappingRelease,
+    .getMidiControllerAssignment = controllerGetMidiControllerAssignment,
 };
 
 }  // namespace
 
+// [control thread, through the factory]
 tresult controllerCreate(const char* iid, void** obj) {
     if (controllerInterfaceSlot(iid, true) < 0) return kNoInterface;
     auto* instance = static_cast<controllerInstance*>(std::calloc(1, sizeof(controllerInstance)));
@@ -202,8 +243,7 @@ tresult controllerCreate(const char* iid, void** obj) {
     instance->context = nullptr;
     instance->componentHandler = nullptr;
     // A host that asks for values before initialize sees the defaults.
-    instance->values[0] = parameterInData[0].def;
-    instance->values[1] = parameterInData[1].def;
+    setDefaults(instance);
     *obj = interfacePointer(instance, kControllerIEditControllerSlot);
     return kResultOk;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "params/parameters.h"
 #include "vst3/interfaces.h"
 
 namespace lt {
@@ -16,8 +17,8 @@ struct controllerInstance {
     const vst::IMidiMappingVtbl* vtblIMidiMapping;
     int32_t refCount;
     vst::FUnknown* context;  // non-null while initialized; no reference held
-    double values[2];        // plain values, by parameter row
-    vst::IComponentHandler* componentHandler;  // one reference held
+    double values[kParameterCount];  // plain values, by parameter row
+    vst::IComponentHandler* componentHandler;  // one reference held, given back at the last release
 };
 
 inline constexpr std::size_t kControllerIEditControllerSlot = 0;

@@ -13,12 +13,6 @@ namespace {
 
 using namespace vst;
 
-// UTF-16 class-information texts, zero units to the end of the 64-unit field.
-constexpr TChar dataProductNameW[64] = u"Lanterfell tremolo example";
-constexpr TChar dataVST3ControllerNameW[64] = u"Lanterfell tremolo example Controller";
-constexpr TChar dataProductVersionW[64] = u"1.3.0.1";
-constexpr TChar dataVST3SDKVersionW[64] = u"VST 3.7.12";
-
 // Writes an 8-bit text and its terminator; the rest of the field keeps what the
 // caller put there.
 template <std::size_t F, std::size_t N>
@@ -60,6 +54,7 @@ void putClassInfo2(int32 index, Info& info) {
 
 bool knownClass(int32 index) { return index == 0 || index == 1; }
 
+// [any thread]
 tresult PLUGIN_API factoryQueryInterface(IPluginFactory* self, const char* iid, void** obj) {
     if (iid == nullptr || obj == nullptr) return kInvalidArgument;
     if (sameUid(iid, Steinberg_FUnknown_iid) || sameUid(iid, Steinberg_IPluginFactory_iid) ||
@@ -71,9 +66,12 @@ tresult PLUGIN_API factoryQueryInterface(IPluginFactory* self, const char* iid, 
     return kNoInterface;
 }
 
+// [any thread]
 uint32 PLUGIN_API factoryAddRef(IPluginFactory*) { return 1; }
+// [any thread]
 uint32 PLUGIN_API factoryRelease(IPluginFactory*) { return 1; }
 
+// [any thread]
 tresult PLUGIN_API factoryGetFactoryInfo(IPluginFactory*, PFactoryInfo* info) {
     if (info == nullptr) return kInvalidArgument;
     putText(info->vendor, dataVendor);
@@ -83,8 +81,10 @@ tresult PLUGIN_API factoryGetFactoryInfo(IPluginFactory*, PFactoryInfo* info) {
     return kResultOk;
 }
 
+// [any thread]
 int32 PLUGIN_API factoryCountClasses(IPluginFactory*) { return 2; }
 
+// [any thread]
 tresult PLUGIN_API factoryGetClassInfo(IPluginFactory*, int32 index, PClassInfo* info) {
     if (!knownClass(index) || info == nullptr) return kInvalidArgument;
     putClassInfo(index, *info);
@@ -96,6 +96,7 @@ tresult PLUGIN_API factoryGetClassInfo(IPluginFactory*, int32 index, PClassInfo*
     return kResultOk;
 }
 
+// [control thread]
 tresult PLUGIN_API factoryCreateInstance(IPluginFactory*, FIDString cid, FIDString iid, void** obj) {
     if (cid == nullptr || iid == nullptr || obj == nullptr) return kInvalidArgument;
     if (sameUid(cid, dataPluginCID)) return pluginCreate(iid, obj);
@@ -104,6 +105,7 @@ tresult PLUGIN_API factoryCreateInstance(IPluginFactory*, FIDString cid, FIDStri
     return kNoInterface;
 }
 
+// [any thread]
 tresult PLUGIN_API factoryGetClassInfo2(IPluginFactory*, int32 index, PClassInfo2* info) {
     if (!knownClass(index) || info == nullptr) return kInvalidArgument;
     putClassInfo2(index, *info);
@@ -117,6 +119,7 @@ tresult PLUGIN_API factoryGetClassInfo2(IPluginFactory*, int32 index, PClassInfo
     return kResultOk;
 }
 
+// [any thread]
 tresult PLUGIN_API factoryGetClassInfoUnicode(IPluginFactory*, int32 index, PClassInfoW* info) {
     if (!knownClass(index) || info == nullptr) return kInvalidArgument;
     putClassInfo2(index, *info);
@@ -126,19 +129,20 @@ tresult PLUGIN_API factoryGetClassInfoUnicode(IPluginFactory*, int32 index, PCla
     return kResultOk;
 }
 
+// [control thread]
 tresult PLUGIN_API factorySetHostContext(IPluginFactory*, FUnknown*) { return kNotImplemented; }
 
 constexpr IPluginFactoryVtbl factoryVtbl = {
-    factoryQueryInterface,
-    factoryAddRef,
-    factoryRelease,
-    factoryGetFactoryInfo,
-    factoryCountClasses,
-    factoryGetClassInfo,
-    factoryCreateInstance,
-    factoryGetClassInfo2,
-    factoryGetClassInfoUnicode,
-    factorySetHostContext,
+    .queryInterface = factoryQueryInterface,
+    .addRef = factoryAddRef,
+    .release = factoryRelease,
+    .getFactoryInfo = factoryGetFactoryInfo,
+    .countClasses = factoryCountClasses,
+    .getClassInfo = factoryGetClassInfo,
+    .createInstance = factoryCreateInstance,
+    .getClassInfo2 = factoryGetClassInfo2,
+    .getClassInfoUnicode = factoryGetClassInfoUnicode,
+    .setHostContext = factorySetHostContext,
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ using lt::bindir;
 using lt::datadir;
 using lt::refs;
 
+// [any thread, between entry and exit]
 LT_EXPORT vst::IPluginFactory* PLUGIN_API GetPluginFactory() { return &lt::factory; }
 
 #if !LT_WINDOWS
@@ -52,6 +53,7 @@ __attribute__((format(printf, 1, 2))) char* x_asprintf(const char* format, ...) 
     return text;
 }
 
+// [loader or control thread, one at a time, after all other use]
 bool vstExit() {
     if (--refs != 0) return true;
     std::free(bindir);
@@ -61,6 +63,7 @@ bool vstExit() {
     return false;
 }
 
+// [loader or control thread, one at a time, before all other use]
 bool vstEntry() {
     if (refs != 0) {
         ++refs;
@@ -91,10 +94,14 @@ bool vstEntry() {
 }  // namespace
 
 #if LT_LINUX
+// [loader or control thread, before all other use]
 LT_EXPORT bool ModuleEntry(void*) { return vstEntry(); }
+// [loader or control thread, after all other use]
 LT_EXPORT bool ModuleExit() { return vstExit(); }
 #else
+// [loader or control thread, before all other use]
 LT_EXPORT bool bundleEntry(void*) { return vstEntry(); }
+// [loader or control thread, after all other use]
 LT_EXPORT bool bundleExit() { return vstExit(); }
 #endif
 
@@ -111,6 +118,7 @@ char* cutAtLastBackslash(char* path, const char* suffix) {
     return text;
 }
 
+// [loader thread, under the loader lock]
 BOOL processAttach() {
     if (refs != 0) {
         ++refs;
@@ -133,6 +141,7 @@ BOOL processAttach() {
     return TRUE;
 }
 
+// [loader thread, under the loader lock]
 void processDetach() {
     if (--refs != 0) return;
     std::free(bindir);
@@ -143,6 +152,7 @@ void processDetach() {
 
 }  // namespace
 
+// [loader thread, under the loader lock]
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
@@ -159,6 +169,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 
 #if defined(LT_MODULE_PROBE)
 // Test builds only: lets the tests see the entry count and both directories.
+// [any thread; test builds only]
 LT_EXPORT void lanterfellProbeModule(int32_t* entries, const char** libraryDir, const char** resourceDir) {
     *entries = refs;
     *libraryDir = bindir;

@@ -17,13 +17,14 @@ namespace {
 
 using namespace vst;
 
-constexpr BusInfo busInfoAudioInput = {kAudio, kInput, 1, u"Input", kMain, kDefaultActive};
-constexpr BusInfo busInfoAudioOutput = {kAudio, kOutput, 1, u"Output", kMain, kDefaultActive};
+constexpr BusInfo busInfoAudioInput = {kAudio, kInput, kChannelCount, u"Input", kMain, kDefaultActive};
+constexpr BusInfo busInfoAudioOutput = {kAudio, kOutput, kChannelCount, u"Output", kMain, kDefaultActive};
 
 // ---- Identity ---------------------------------------------------------------
 
 // The table position that answers an interface id, or -1. Creation and
 // queryInterface make the same choice.
+// [any thread]
 int pluginInterfaceSlot(const char* iid) {
     if (sameUid(iid, Steinberg_FUnknown_iid) || sameUid(iid, Steinberg_IPluginBase_iid) ||
         sameUid(iid, Steinberg_Vst_IComponent_iid))
@@ -33,47 +34,57 @@ int pluginInterfaceSlot(const char* iid) {
     return -1;
 }
 
+// [any thread]
 tresult pluginQueryInterface(pluginInstance* instance, const char* iid, void** obj) {
     if (iid == nullptr || obj == nullptr) return kInvalidArgument;
     return queryRecord(instance, pluginInterfaceSlot(iid), obj);
 }
 
+// [any thread]
 tresult PLUGIN_API pluginIComponentQueryInterface(IComponent* self, const char* iid, void** obj) {
     return pluginQueryInterface(pluginFrom(self), iid, obj);
 }
+// [any thread]
 uint32 PLUGIN_API pluginIComponentAddRef(IComponent* self) { return addRefRecord(pluginFrom(self)); }
+// [any thread; the last release on the control thread, after terminate]
 uint32 PLUGIN_API pluginIComponentRelease(IComponent* self) { return releaseRecord(pluginFrom(self)); }
 
+// [any thread]
 tresult PLUGIN_API pluginIAudioProcessorQueryInterface(IAudioProcessor* self, const char* iid, void** obj) {
     return pluginQueryInterface(pluginFrom(self), iid, obj);
 }
+// [any thread]
 uint32 PLUGIN_API pluginIAudioProcessorAddRef(IAudioProcessor* self) { return addRefRecord(pluginFrom(self)); }
+// [any thread; the last release on the control thread, after terminate]
 uint32 PLUGIN_API pluginIAudioProcessorRelease(IAudioProcessor* self) { return releaseRecord(pluginFrom(self)); }
 
+// [any thread]
 tresult PLUGIN_API pluginIProcessContextRequirementsQueryInterface(IProcessContextRequirements* self,
                                                                    const char* iid, void** obj) {
     return pluginQueryInterface(pluginFrom(self), iid, obj);
 }
+// [any thread]
 uint32 PLUGIN_API pluginIProcessContextRequirementsAddRef(IProcessContextRequirements* self) {
     return addRefRecord(pluginFrom(self));
 }
+// [any thread; the last release on the control thread, after terminate]
 uint32 PLUGIN_API pluginIProcessContextRequirementsRelease(IProcessContextRequirements* self) {
     return releaseRecord(pluginFrom(self));
 }
 
 // ---- IComponent -------------------------------------------------------------
 
+// [control thread, created]
 tresult PLUGIN_API pluginInitialize(IComponent* self, FUnknown* context) {
     pluginInstance* instance = pluginFrom(self);
     if (instance->context != nullptr) return kResultFalse;
     instance->context = context;
     tremoloInit(instance->engine);
-    for (std::size_t k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
         instance->values[k] = static_cast<float>(parameterInData[k].def);
-        pluginSetParameter(instance->engine, parameterInData[k].index, instance->values[k]);
+        routeToEngine(instance, k);
+        instance->syncValues[k] = instance->values[k];
     }
-    instance->syncValues[0] = instance->values[0];
-    instance->syncValues[1] = instance->values[1];
     exchangeFlag(instance->syncLock, 0);
     instance->synced = 1;
     instance->stateChanged = 0;
@@ -84,6 +95,7 @@ tresult PLUGIN_API pluginInitialize(IComponent* self, FUnknown* context) {
     return kResultOk;
 }
 
+// [control thread, inactive]
 void releaseMem(pluginInstance* instance) {
     if (instance->mem != nullptr) {
         std::free(instance->mem);
@@ -91,6 +103,7 @@ void releaseMem(pluginInstance* instance) {
     }
 }
 
+// [control thread, inactive]
 tresult PLUGIN_API pluginTerminate(IComponent* self) {
     pluginInstance* instance = pluginFrom(self);
     instance->context = nullptr;
@@ -98,18 +111,22 @@ tresult PLUGIN_API pluginTerminate(IComponent* self) {
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API pluginGetControllerClassId(IComponent*, char* classId) {
     if (classId == nullptr) return kResultFalse;
     std::memcpy(classId, dataControllerCID.bytes, sizeof dataControllerCID.bytes);
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API pluginSetIoMode(IComponent*, IoMode) { return kNotImplemented; }
 
+// [control thread, any state]
 int32 PLUGIN_API pluginGetBusCount(IComponent*, MediaType type, BusDirection dir) {
     return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
     if (type != kAudio || index != 0 || bus == nullptr) return kInvalidArgument;
     if (dir == kInput) {
@@ -122,8 +139,10 @@ tresult PLUGIN_API pluginGetBusInfo(IComponent*, MediaType type, BusDirection di
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API pluginGetRoutingInfo(IComponent*, RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
 
+// [control thread, initialized, inactive]
 tresult PLUGIN_API pluginActivateBus(IComponent* self, MediaType type, BusDirection dir, int32 index, TBool state) {
     pluginInstance* instance = pluginFrom(self);
     if (type != kAudio || index != 0) return kInvalidArgument;
@@ -137,6 +156,7 @@ tresult PLUGIN_API pluginActivateBus(IComponent* self, MediaType type, BusDirect
     return kResultOk;
 }
 
+// [control thread, initialized, not processing]
 tresult PLUGIN_API pluginSetActive(IComponent* self, TBool state) {
     pluginInstance* instance = pluginFrom(self);
     releaseMem(instance);
@@ -148,82 +168,91 @@ tresult PLUGIN_API pluginSetActive(IComponent* self, TBool state) {
 
 // ---- IAudioProcessor --------------------------------------------------------
 
+// [control thread, initialized, inactive]
 tresult PLUGIN_API pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement* inputs, int32 numIns,
                                             SpeakerArrangement* outputs, int32 numOuts) {
     if (numIns < 0 || numOuts < 0) return kInvalidArgument;
     if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
-    return inputs[0] == kMono && outputs[0] == kMono ? kResultTrue : kResultFalse;
+    return inputs[0] == kChannelArrangement && outputs[0] == kChannelArrangement ? kResultTrue : kResultFalse;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API pluginGetBusArrangement(IAudioProcessor*, BusDirection dir, int32 index,
                                            SpeakerArrangement* arr) {
     if ((dir != kInput && dir != kOutput) || index != 0 || arr == nullptr) return kInvalidArgument;
-    *arr = kMono;
+    *arr = kChannelArrangement;
     return kResultOk;
 }
 
+// [control thread, any state]
 tresult PLUGIN_API pluginCanProcessSampleSize(IAudioProcessor*, int32 symbolicSampleSize) {
     return symbolicSampleSize == kSample32 ? kResultOk : kNotImplemented;
 }
 
+// [control thread, any state]
 uint32 PLUGIN_API pluginGetLatencySamples(IAudioProcessor*) { return 0; }
 
+// [control thread, initialized, inactive]
 tresult PLUGIN_API pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup) {
     if (setup == nullptr) return kInvalidArgument;
     pluginFrom(self)->sampleRate = static_cast<float>(setup->sampleRate);
     return kResultOk;
 }
 
+// [audio or control thread, active]
 tresult PLUGIN_API pluginSetProcessing(IAudioProcessor*, TBool) { return kNotImplemented; }
 
+// [control thread, any state]
 uint32 PLUGIN_API pluginGetTailSamples(IAudioProcessor*) { return 0; }
 
 // ---- IProcessContextRequirements --------------------------------------------
 
+// [control thread, initialized]
 uint32 PLUGIN_API pluginGetProcessContextRequirements(IProcessContextRequirements*) { return 0; }
 
 // ---- Tables -----------------------------------------------------------------
 
 constexpr IComponentVtbl pluginVtblIComponent = {
-    pluginIComponentQueryInterface,
-    pluginIComponentAddRef,
-    pluginIComponentRelease,
-    pluginInitialize,
-    pluginTerminate,
-    pluginGetControllerClassId,
-    pluginSetIoMode,
-    pluginGetBusCount,
-    pluginGetBusInfo,
-    pluginGetRoutingInfo,
-    pluginActivateBus,
-    pluginSetActive,
-    pluginSetState,
-    pluginGetState,
+    .queryInterface = pluginIComponentQueryInterface,
+    .addRef = pluginIComponentAddRef,
+    .release = pluginIComponentRelease,
+    .initialize = pluginInitialize,
+    .terminate = pluginTerminate,
+    .getControllerClassId = pluginGetControllerClassId,
+    .setIoMode = pluginSetIoMode,
+    .getBusCount = pluginGetBusCount,
+    .getBusInfo = pluginGetBusInfo,
+    .getRoutingInfo = pluginGetRoutingInfo,
+    .activateBus = pluginActivateBus,
+    .setActive = pluginSetActive,
+    .setState = pluginSetState,
+    .getState = pluginGetState,
 };
 
 constexpr IAudioProcessorVtbl pluginVtblIAudioProcessor = {
-    pluginIAudioProcessorQueryInterface,
-    pluginIAudioProcessorAddRef,
-    pluginIAudioProcessorRelease,
-    pluginSetBusArrangements,
-    pluginGetBusArrangement,
-    pluginCanProcessSampleSize,
-    pluginGetLatencySamples,
-    pluginSetupProcessing,
-    pluginSetProcessing,
-    pluginProcess,
-    pluginGetTailSamples,
+    .queryInterface = pluginIAudioProcessorQueryInterface,
+    .addRef = pluginIAudioProcessorAddRef,
+    .release = pluginIAudioProcessorRelease,
+    .setBusArrangements = pluginSetBusArrangements,
+    .getBusArrangement = pluginGetBusArrangement,
+    .canProcessSampleSize = pluginCanProcessSampleSize,
+    .getLatencySamples = pluginGetLatencySamples,
+    .setupProcessing = pluginSetupProcessing,
+    .setProcessing = pluginSetProcessing,
+    .process = pluginProcess,
+    .getTailSamples = pluginGetTailSamples,
 };
 
 constexpr IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements = {
-    pluginIProcessContextRequirementsQueryInterface,
-    pluginIProcessContextRequirementsAddRef,
-    pluginIProcessContextRequirementsRelease,
-    pluginGetProcessContextRequirements,
+    .queryInterface = pluginIProcessContextRequirementsQueryInterface,
+    .addRef = pluginIProcessContextRequirementsAddRef,
+    .release = pluginIProcessContextRequirementsRelease,
+    .getProcessContextRequirements = pluginGetProcessContextRequirements,
 };
 
 }  // namespace
 
+// [control thread, through the factory]
 tresult pluginCreate(const char* iid, void** obj) {
     const int slot = pluginInterfaceSlot(iid);
     if (slot < 0) return kNoInterface;

@@ -8,9 +8,15 @@
 #include <cstdint>
 
 #include "dsp/tremolo.h"
+#include "params/parameters.h"
 #include "vst3/interfaces.h"
 
 namespace lt {
+
+// The channels of the one input and the one output bus, and their speaker
+// arrangement.
+inline constexpr int32_t kChannelCount = 1;
+inline constexpr vst::SpeakerArrangement kChannelArrangement = vst::kMono;
 
 struct pluginInstance {
     const vst::IComponentVtbl* vtblIComponent;
@@ -20,19 +26,22 @@ struct pluginInstance {
     vst::FUnknown* context;
     tremoloEngine engine;
     float sampleRate;
-    float values[2];      // the audio thread's plain values, by parameter row
-    float syncValues[2];  // shared with getState/setState under syncLock
+    float values[kParameterCount];      // the audio thread's plain values, by parameter row
+    float syncValues[kParameterCount];  // shared with getState/setState under syncLock
     uint8_t syncLock;     // touched only through exchangeFlag
     uint8_t synced;
     uint8_t stateChanged;
-    float* inputChannels[1];
-    float* outputChannels[1];
+    float* inputChannels[kChannelCount];
+    float* outputChannels[kChannelCount];
     uint8_t busesActive;
     uint8_t inputBusActive;
     uint8_t outputBusActive;
     void* mem;
     vst::IBStream* stateStream;
 };
+
+// Every parameter reaches the engine through the setter of its index.
+static_assert(std::size(tremoloParameterSetters) == kParameterCount, "one engine setter per parameter");
 
 // Positions of the table pointers among the record's leading fields.
 inline constexpr std::size_t kPluginIComponentSlot = 0;
@@ -59,7 +68,11 @@ inline pluginInstance* pluginFrom(vst::IProcessContextRequirements* iface) {
 vst::tresult pluginCreate(const char* iid, void** obj);
 
 // Parameter changes and state (plugin_state.cpp).
+// [audio thread, active, twice per process call]
 void processParams(pluginInstance* instance, const vst::ProcessData* data, uint8_t before);
+// Hands a value-array row to the engine setter of its parameter index.
+// [audio thread; control thread at initialize]
+void routeToEngine(pluginInstance* instance, std::size_t row);
 vst::tresult PLUGIN_API pluginGetState(vst::IComponent* self, vst::IBStream* state);
 vst::tresult PLUGIN_API pluginSetState(vst::IComponent* self, vst::IBStream* state);
 

@@ -14,6 +14,7 @@ using namespace vst;
 
 // Fills `slots` from the buses' channel pointers, bus after bus, channel after
 // channel, never past the last slot. Returns the number of pointers gathered.
+// [audio thread, active]
 template <std::size_t N>
 int gatherChannels(float* (&slots)[N], const AudioBusBuffers* buses, int32 numBuses) {
     std::size_t filled = 0;
@@ -25,6 +26,7 @@ int gatherChannels(float* (&slots)[N], const AudioBusBuffers* buses, int32 numBu
     return static_cast<int>(filled);
 }
 
+// [audio thread]
 void silenceOutputs(const ProcessData* data, int32 numSamples) {
     for (int32 bus = 0; bus < data->numOutputs && data->outputs != nullptr; ++bus) {
         const AudioBusBuffers& buffers = data->outputs[bus];
@@ -38,6 +40,7 @@ void silenceOutputs(const ProcessData* data, int32 numSamples) {
 
 }  // namespace
 
+// [audio thread, active and processing]
 tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     pluginInstance* instance = pluginFrom(self);
     if (data == nullptr) return kResultOk;

@@ -27,15 +27,12 @@ void unlock(uint8_t& lock) { exchangeFlag(lock, 0); }
 // A NaN on either side counts as a difference, so compare as "not equal".
 bool differs(float a, float b) { return !(a == b); }
 
-void routeToEngine(pluginInstance* instance, std::size_t row) {
-    pluginSetParameter(instance->engine, parameterInData[row].index, instance->values[row]);
-}
-
 // Brings values and syncValues together after a getState (push values) or a
 // setState (adopt syncValues). Called holding the lock.
+// [audio thread, active, holding syncLock]
 void resynchronise(pluginInstance* instance) {
     if (instance->synced == 0) {
-        for (std::size_t k = 0; k < 2; ++k) {
+        for (std::size_t k = 0; k < kParameterCount; ++k) {
             if (instance->stateChanged != 0) {
                 instance->values[k] = instance->syncValues[k];
                 routeToEngine(instance, k);
@@ -51,6 +48,7 @@ void resynchronise(pluginInstance* instance) {
 
 // The point of a queue that a pass uses: the first one at offset 0 before the
 // block, the last one inside the block after it.
+// [audio thread, active]
 bool pickPoint(IParamValueQueue* queue, uint8_t before, ParamValue* value) {
     const int32 count = queue->lpVtbl->getPointCount(queue);
     if (count <= 0) return false;
@@ -59,6 +57,7 @@ bool pickPoint(IParamValueQueue* queue, uint8_t before, ParamValue* value) {
     return before != 0 ? offset == 0 : offset > 0;
 }
 
+// [audio thread, active]
 void applyChanges(pluginInstance* instance, IParameterChanges* changes, uint8_t before, bool locked) {
     const int32 count = changes->lpVtbl->getParameterCount(changes);
     for (int32 i = 0; i < count; ++i) {
@@ -68,7 +67,7 @@ void applyChanges(pluginInstance* instance, IParameterChanges* changes, uint8_t 
         if (!pickPoint(queue, before, &normalized)) continue;
         const ParameterInData* row = parameterLookup(queue->lpVtbl->getParameterId(queue));
         if (row == nullptr) continue;  // an id we never published
-        const std::size_t k = static_cast<std::size_t>(row - parameterInData);
+        const std::size_t k = dataRowOf(row);
         const double plain = adjustPlainValue(*row, normalizedToPlain(*row, normalized));
         // A NaN point would reach the saved state, which setState then refuses.
         if (plain != plain) continue;
@@ -83,6 +82,12 @@ void applyChanges(pluginInstance* instance, IParameterChanges* changes, uint8_t 
 
 }  // namespace
 
+// [audio thread; control thread at initialize]
+void routeToEngine(pluginInstance* instance, std::size_t row) {
+    pluginSetParameter(instance->engine, parameterInData[row].index, instance->values[row]);
+}
+
+// [audio thread, active, twice per process call]
 void processParams(pluginInstance* instance, const ProcessData* data, uint8_t before) {
     const bool locked = tryLock(instance->syncLock);
     if (locked) resynchronise(instance);
@@ -90,6 +95,7 @@ void processParams(pluginInstance* instance, const ProcessData* data, uint8_t be
     if (locked) unlock(instance->syncLock);
 }
 
+// [control thread, initialized, also while process runs]
 tresult PLUGIN_API pluginGetState(IComponent* self, IBStream* state) {
     pluginInstance* instance = pluginFrom(self);
     if (state == nullptr) return kResultFalse;
@@ -97,8 +103,7 @@ tresult PLUGIN_API pluginGetState(IComponent* self, IBStream* state) {
     auto* blob = static_cast<uint8_t*>(std::malloc(kStateBlobSize));
     if (blob == nullptr) return kResultFalse;
     lock(instance->syncLock);
-    putBlobFloat(blob, 0, instance->syncValues[0]);
-    putBlobFloat(blob, 4, instance->syncValues[1]);
+    stateWriteBlob(blob, instance->syncValues);
     instance->synced = 0;
     unlock(instance->syncLock);
     int32 written = 0;
@@ -107,15 +112,15 @@ tresult PLUGIN_API pluginGetState(IComponent* self, IBStream* state) {
     return written == kStateBlobSize ? kResultOk : kResultFalse;
 }
 
+// [control thread, initialized, also while process runs]
 tresult PLUGIN_API pluginSetState(IComponent* self, IBStream* state) {
     pluginInstance* instance = pluginFrom(self);
     if (state == nullptr) return kResultFalse;
-    double restored[2];
+    double restored[kParameterCount];
     if (!stateReadValues(state, BlobLength::exact, restored)) return kResultFalse;
     lock(instance->syncLock);
     instance->synced = 0;
-    instance->syncValues[0] = static_cast<float>(restored[0]);
-    instance->syncValues[1] = static_cast<float>(restored[1]);
+    for (std::size_t k = 0; k < kParameterCount; ++k) instance->syncValues[k] = static_cast<float>(restored[k]);
     instance->stateChanged = 1;
     unlock(instance->syncLock);
     return kResultOk;

@@ -1,5 +1,5 @@
 // Reading and writing the state blob: a whole host stream read into memory,
-// and the blob's two plain values. Control thread only; allocates, so it is
+// and the blob's plain values. Control thread only; allocates, so it is
 // never called while the processor's lock is held.
 #include "state_stream.h"
 
@@ -12,6 +12,7 @@ namespace lt {
 
 using namespace vst;
 
+// [any thread]
 float blobFloat(const uint8_t* blob, int offset) {
     const uint32_t bits = static_cast<uint32_t>(blob[offset]) | static_cast<uint32_t>(blob[offset + 1]) << 8 |
                           static_cast<uint32_t>(blob[offset + 2]) << 16 |
@@ -19,11 +20,13 @@ float blobFloat(const uint8_t* blob, int offset) {
     return std::bit_cast<float>(bits);
 }
 
+// [any thread]
 void putBlobFloat(uint8_t* blob, int offset, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) blob[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
+// [control thread, outside the state lock]
 int stateRead(IBStream* stream, uint8_t** data, int64_t* length) {
     *data = nullptr;
     *length = 0;
@@ -50,25 +53,32 @@ int stateRead(IBStream* stream, uint8_t** data, int64_t* length) {
     return 0;
 }
 
-bool stateReadValues(IBStream* stream, BlobLength accept, double values[2]) {
+// [control thread, outside the state lock]
+bool stateReadValues(IBStream* stream, BlobLength accept, double (&values)[kParameterCount]) {
     if (stream == nullptr) return false;
     uint8_t* blob = nullptr;
     int64_t length = 0;
     if (stateRead(stream, &blob, &length) != 0) return false;
     const bool lengthFits = accept == BlobLength::exact ? length == kStateBlobSize : length >= kStateBlobSize;
-    float slots[2] = {0, 0};
+    float slots[kParameterCount] = {};
+    bool anyNaN = false;
     if (lengthFits) {
-        slots[0] = blobFloat(blob, 0);
-        slots[1] = blobFloat(blob, 4);
+        for (std::size_t row = 0; row < kParameterCount; ++row) {
+            slots[row] = blobFloat(blob, blobOffsetOfRow(row));
+            if (slots[row] != slots[row]) anyNaN = true;
+        }
     }
     std::free(blob);
-    if (!lengthFits || slots[0] != slots[0] || slots[1] != slots[1]) return false;
-    // Slot i holds the parameter whose index is row i's index.
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        const std::size_t k = parameterInfoToDataIndex[parameterInData[slot].index];
-        values[k] = adjustPlainValue(parameterInData[k], static_cast<double>(slots[slot]));
+    if (!lengthFits || anyNaN) return false;
+    for (std::size_t row = 0; row < kParameterCount; ++row) {
+        values[row] = adjustPlainValue(parameterInData[row], static_cast<double>(slots[row]));
     }
     return true;
+}
+
+// [control thread]
+void stateWriteBlob(uint8_t* blob, const float (&values)[kParameterCount]) {
+    for (std::size_t row = 0; row < kParameterCount; ++row) putBlobFloat(blob, blobOffsetOfRow(row), values[row]);
 }
 
 }  // namespace lt

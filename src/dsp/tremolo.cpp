@@ -554,10 +554,8 @@ void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float*
     }
 }
 
+void tremoloSetAmountPercent(tremoloEngine& e, float amountPercent) { tremoloSetAmount(e, amountPercent * kPercent); }
+
 void pluginSetParameter(tremoloEngine& e, std::size_t index, float plainValue) {
-    if (index == 0) {
-        tremoloSetRate(e, plainValue);
-    } else if (index == 1) {
-        tremoloSetAmount(e, plainValue * kPercent);
-    }
+    if (index < std::size(tremoloParameterSetters)) tremoloParameterSetters[index](e, plainValue);
 }

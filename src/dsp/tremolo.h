@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 struct tremoloEngine {
     float incCoef;
@@ -46,7 +47,15 @@ void tremoloReset(tremoloEngine& e, float sampleRate);
 // x may equal y. A negative n counts as 0: only the block-start step runs.
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
 
-// index 0: rate in Hz; index 1: amount in percent; any other index: nothing.
+// The amount as a plain percentage, times 0.01 in float32.
+void tremoloSetAmountPercent(tremoloEngine& e, float amountPercent);
+
+// The engine setter of each parameter, by parameter index, taking the plain
+// value: Rate in Hz, Amount in percent. A new parameter adds its setter here.
+using tremoloParameterSetter = void (*)(tremoloEngine& e, float plainValue);
+inline constexpr tremoloParameterSetter tremoloParameterSetters[] = {tremoloSetRate, tremoloSetAmountPercent};
+
+// The setter of `index` with the plain value; an index without one does nothing.
 void pluginSetParameter(tremoloEngine& e, std::size_t index, float plainValue);
 
 // Numeric primitives of the engine, exposed for testing.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+// [any thread]
 double normalizedToPlain(const ParameterInData& row, double normalized) {
     if (row.flags & PARAM_MAP_LOG) {
         return std::exp(normalized * row.mapK) * row.min;
@@ -13,6 +14,7 @@ double normalizedToPlain(const ParameterInData& row, double normalized) {
     return normalized * (row.max - row.min) + row.min;
 }
 
+// [any thread]
 double plainToNormalized(const ParameterInData& row, double plain) {
     if (row.flags & PARAM_MAP_LOG) {
         return std::log(plain / row.min) / row.mapK;
@@ -20,6 +22,7 @@ double plainToNormalized(const ParameterInData& row, double plain) {
     return (plain - row.min) / (row.max - row.min);
 }
 
+// [any thread]
 double snapValue(const ParameterInData& row, double plain) {
     if (row.flags & PARAM_TOGGLED) {
         return plain >= 0.5 ? 1.0 : 0.0;
@@ -36,12 +39,14 @@ double snapValue(const ParameterInData& row, double plain) {
     return plain;
 }
 
+// [any thread]
 double clampValue(const ParameterInData& row, double plain) {
     if (plain < row.min) return row.min;
     if (plain > row.max) return row.max;
     return plain;
 }
 
+// [any thread]
 double adjustPlainValue(const ParameterInData& row, double plain) {
     return clampValue(row, snapValue(row, plain));
 }

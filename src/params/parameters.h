@@ -1,4 +1,4 @@
-// The two parameters, Rate and Amount: their constant tables (published
+// The parameters, Rate and Amount: their constant tables (published
 // records and mapping rows) and the rules that move a value between its
 // normalized and plain forms.
 //
@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <iterator>
+#include <type_traits>
 
 #include "vst3/interfaces.h"
 
@@ -31,29 +33,65 @@ struct ParameterInData {
     double mapK;  // ln(max / min) for PARAM_MAP_LOG rows, 0 otherwise
 };
 
-// Published to the host unchanged by getParameterInfo. The string fields are
-// zero-filled to their end by aggregate initialisation.
-inline constexpr vst::ParameterInfo parameterInfo[2] = {
+// Published to the host unchanged by getParameterInfo, in parameter index
+// order. The string fields are zero-filled to their end by aggregate
+// initialisation. A parameter is one row here and one row in parameterInData;
+// everything else (counts, value arrays, the state blob, the engine setter it
+// goes to) follows from the two tables.
+inline constexpr vst::ParameterInfo parameterInfo[] = {
     {0x6840F1E0u, u"Rate", u"Rate", u"Hz", 0, 0.6058715015092473, vst::kRootUnitId, vst::kCanAutomate},
     {0x38F50098u, u"Amount", u"Amount", u"%", 0, 0.0, vst::kRootUnitId, vst::kCanAutomate},
 };
+
+inline constexpr std::size_t kParameterCount = std::size(parameterInfo);
 
 // Rate's mapK is ln(20.0 / 0.01) in double precision and its default
 // normalized value above is ln(1.0 / 0.01) / mapK, both evaluated in double
 // (the latter is one unit in the last place above the exactly rounded
 // ln 100 / ln 2000). std::log is not constexpr, so the tests check both.
-inline constexpr ParameterInData parameterInData[2] = {
-    {0, 0.01, 20.0, 1.0, PARAM_MAP_LOG, 7.600902459542082},
-    {1, 0.0, 100.0, 0.0, 0, 0.0},
+inline constexpr ParameterInData parameterInData[] = {
+    {.index = 0, .min = 0.01, .max = 20.0, .def = 1.0, .flags = PARAM_MAP_LOG, .mapK = 7.600902459542082},
+    {.index = 1, .min = 0.0, .max = 100.0, .def = 0.0, .flags = 0, .mapK = 0.0},
 };
 
-// parameterInData row of each parameterInfo row.
-inline constexpr std::size_t parameterInfoToDataIndex[2] = {0, 1};
+// True for 0 <= index < count, whatever the signedness of the index.
+template <typename Index>
+constexpr bool indexBelow(Index index, std::size_t count) {
+    if constexpr (std::is_signed_v<Index>) {
+        if (index < 0) return false;
+    }
+    return static_cast<std::size_t>(index) < count;
+}
+
+namespace params_detail {
+
+// The parameterInData row whose index is `index`, or kParameterCount.
+constexpr std::size_t dataRowOfIndex(std::size_t index) {
+    for (std::size_t row = 0; row < std::size(parameterInData); ++row) {
+        if (parameterInData[row].index == index) return row;
+    }
+    return kParameterCount;
+}
+
+constexpr std::array<std::size_t, kParameterCount> infoToDataIndex() {
+    std::array<std::size_t, kParameterCount> rows{};
+    for (std::size_t i = 0; i < kParameterCount; ++i) rows[i] = dataRowOfIndex(i);
+    return rows;
+}
+
+}  // namespace params_detail
+
+// parameterInData row of each parameterInfo row (info rows are in index order).
+inline constexpr std::array<std::size_t, kParameterCount> parameterInfoToDataIndex = params_detail::infoToDataIndex();
+
+// The row number of a parameterInData row, which is also its slot in the
+// controller's and the processor's value arrays.
+constexpr std::size_t dataRowOf(const ParameterInData* row) { return static_cast<std::size_t>(row - parameterInData); }
 
 // Parameter lookup: the parameterInData row of a published id, or null for an
-// id that names neither parameter. row->index is the parameter's index.
+// id that names no parameter. row->index is the parameter's index.
 constexpr const ParameterInData* parameterLookup(vst::ParamID id) {
-    for (std::size_t i = 0; i < std::size(parameterInfo); ++i) {
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (parameterInfo[i].id == id) {
             return &parameterInData[parameterInfoToDataIndex[i]];
         }
@@ -126,8 +164,7 @@ constexpr bool linearDefaultsMatch() {
 
 }  // namespace params_detail
 
-static_assert(std::size(parameterInfo) == std::size(parameterInData) &&
-              std::size(parameterInfo) == std::size(parameterInfoToDataIndex));
+static_assert(std::size(parameterInData) == kParameterCount);
 static_assert(params_detail::idsDistinct(), "parameter ids must be distinct");
 static_assert(params_detail::indexBackMapHolds(), "each info row must map to the data row of its index");
 static_assert(params_detail::rowsWellFormed(), "min < max, def in range, log rows positive, known flags only");

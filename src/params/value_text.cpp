@@ -71,6 +71,7 @@ bool buildText(double v, vst::TChar* text) {
 
 }  // namespace
 
+// [any thread]
 void formatPlainValue(double plain, vst::TChar* out) {
     if (std::isnan(plain)) {
         copyText(out, u"nan");
@@ -84,6 +85,7 @@ void formatPlainValue(double plain, vst::TChar* out) {
     copyText(out, text);
 }
 
+// [any thread]
 void TCharToD(const vst::TChar* text, double* value) {
     if (value == nullptr) return;
     if (text == nullptr) {

@@ -11,6 +11,7 @@
 
 namespace lt {
 
+// [control thread, spinning on the state lock]
 void yieldThread() {
 #if LT_WINDOWS
     SwitchToThread();

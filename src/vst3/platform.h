@@ -1,9 +1,10 @@
 // Everything that differs between the Windows, Linux and macOS builds of the
 // module and between x86-64 and arm64, in one place: the calling convention of
 // interface methods, the byte order of 16-byte identifiers, the numeric result
-// codes, the export marker, the atomic exchange behind the state lock, the
-// call that gives up the thread's time slice while spinning on it, and the
-// floating-point control register that holds the denormal mode.
+// codes, the export marker, the atomic operations behind the reference counts
+// and the state lock, the call that gives up the thread's time slice while
+// spinning on it, and the floating-point control register that holds the
+// denormal mode.
 // The module entry points themselves live in module.cpp.
 #pragma once
 
@@ -75,6 +76,16 @@ inline uint8_t exchangeFlag(uint8_t& flag, uint8_t value) {
         _InterlockedExchange8(reinterpret_cast<volatile char*>(&flag), static_cast<char>(value)));
 #else
     return __atomic_exchange_n(&flag, value, __ATOMIC_SEQ_CST);
+#endif
+}
+
+// Sequentially consistent addition to a reference count; returns the new
+// value. A host may count one object from two threads at once.
+inline int32_t addToCount(int32_t& count, int32_t delta) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _InterlockedExchangeAdd(reinterpret_cast<volatile long*>(&count), delta) + delta;
+#else
+    return __atomic_add_fetch(&count, delta, __ATOMIC_SEQ_CST);
 #endif
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -80,15 +82,34 @@ struct MemoryStream {
         return vst::kResultOk;
     }
 
-    static constexpr vst::IBStreamVtbl vtbl = {queryInterface, addRef, release, read, write, seek, tell};
+    static constexpr vst::IBStreamVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef, .release = release,
+        .read = read, .write = write, .seek = seek, .tell = tell};
 };
 
-// The 8-byte state blob of two float32 plain values, little-endian.
+// The processor's state blob as a host sees it: 8 bytes, the float32 plain
+// values of Rate (slot 0) and Amount (slot 1), little-endian.
+inline constexpr std::size_t kBlobSlots = 2;
+inline constexpr std::size_t kBlobSize = 4 * kBlobSlots;
+
+// Writes the blob.
 inline std::vector<uint8_t> stateBlob(float rate, float amount) {
-    std::vector<uint8_t> blob(8);
-    std::memcpy(blob.data(), &rate, 4);
-    std::memcpy(blob.data() + 4, &amount, 4);
+    std::vector<uint8_t> blob(kBlobSize);
+    const float slots[kBlobSlots] = {rate, amount};
+    for (std::size_t slot = 0; slot < kBlobSlots; ++slot) {
+        const uint32_t bits = std::bit_cast<uint32_t>(slots[slot]);
+        for (std::size_t i = 0; i < 4; ++i) blob[4 * slot + i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
     return blob;
+}
+
+// Reads one slot of a blob as its bit pattern; the bytes must reach that far.
+inline uint32_t blobSlotBits(const std::vector<uint8_t>& bytes, std::size_t slot) {
+    uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes.at(4 * slot + i)) << (8 * i);
+    return bits;
+}
+inline float blobSlot(const std::vector<uint8_t>& bytes, std::size_t slot) {
+    return std::bit_cast<float>(blobSlotBits(bytes, slot));
 }
 
 }  // namespace host

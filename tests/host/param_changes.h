@@ -50,8 +50,9 @@ struct ParamQueue {
         if (index != nullptr) *index = static_cast<vst::int32>(q->points.size() - 1);
         return vst::kResultOk;
     }
-    static constexpr vst::IParamValueQueueVtbl vtbl = {queryInterface, addRef,   release, getParameterId,
-                                                       getPointCount,  getPoint, addPoint};
+    static constexpr vst::IParamValueQueueVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef,
+        .release = release, .getParameterId = getParameterId, .getPointCount = getPointCount, .getPoint = getPoint,
+        .addPoint = addPoint};
 };
 
 struct ParamChanges {
@@ -98,8 +99,9 @@ struct ParamChanges {
         if (index != nullptr) *index = static_cast<vst::int32>(c->queues.size() - 1);
         return &q.iface;
     }
-    static constexpr vst::IParameterChangesVtbl vtbl = {queryInterface,   addRef,          release, getParameterCount,
-                                                        getParameterData, addParameterData};
+    static constexpr vst::IParameterChangesVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef,
+        .release = release, .getParameterCount = getParameterCount, .getParameterData = getParameterData,
+        .addParameterData = addParameterData};
 };
 
 }  // namespace host

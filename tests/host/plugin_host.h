@@ -8,15 +8,11 @@
 #include <string>
 
 #include "host/module_loader.h"
+#include "host/param_ids.h"
 #include "host/process_block.h"
 #include "vst3/interfaces.h"
 
 namespace host {
-
-inline constexpr vst::ParamID kRateId = 0x6840F1E0;
-inline constexpr vst::ParamID kAmountId = 0x38F50098;
-inline constexpr vst::Uid kProcessorCid = vst::makeUid(0xE0106AA0, 0xCBF24A48, 0x8C90EEA5, 0xE28782BC);
-inline constexpr vst::Uid kControllerCid = vst::makeUid(0x99B5CBD8, 0x324E4C27, 0x96A95ADD, 0x2C4F1CBF);
 
 #ifdef LT_MODULE_FILE
 // The module of the build under test, loaded once per test program. Programs
@@ -51,7 +47,9 @@ struct CountingHandler {
     static vst::tresult PLUGIN_API edit(vst::IComponentHandler*, vst::ParamID) { return vst::kResultOk; }
     static vst::tresult PLUGIN_API performEdit(vst::IComponentHandler*, vst::ParamID, vst::ParamValue) { return vst::kResultOk; }
     static vst::tresult PLUGIN_API restartComponent(vst::IComponentHandler*, vst::int32) { return vst::kResultOk; }
-    static constexpr vst::IComponentHandlerVtbl vtbl = {queryInterface, addRef, release, edit, performEdit, edit, restartComponent};
+    static constexpr vst::IComponentHandlerVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef,
+        .release = release, .beginEdit = edit, .performEdit = performEdit, .endEdit = edit,
+        .restartComponent = restartComponent};
 
     vst::FUnknown* unknown() { return reinterpret_cast<vst::FUnknown*>(&iface); }
 };

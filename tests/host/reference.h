@@ -8,26 +8,14 @@
 #include <vector>
 
 #include "dsp/tremolo.h"
+#include "host/float_mode.h"
 #include "params/parameters.h"
-#include "vst3/platform.h"
 
 namespace host {
 
-// Denormals flushed, as in the process callback, for the life of the object.
-class DenormalsOff {
-public:
-    DenormalsOff() : saved_(lt::readFpControl()) { lt::writeFpControl(saved_ | lt::kFlushDenormalBits); }
-    ~DenormalsOff() { lt::writeFpControl(saved_); }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    lt::fpControl saved_;
-};
-
 // The float32 plain value the processor stores for a normalized host value.
 inline float plainFor(std::size_t row, double normalized) {
-    DenormalsOff mode;
+    FloatModeScope mode;
     return static_cast<float>(adjustPlainValue(parameterInData[row], normalizedToPlain(parameterInData[row], normalized)));
 }
 
@@ -35,14 +23,13 @@ inline float plainFor(std::size_t row, double normalized) {
 inline tremoloEngine activatedEngine(float sampleRate) {
     tremoloEngine e{};
     tremoloInit(e);
-    pluginSetParameter(e, 0, static_cast<float>(parameterInData[0].def));
-    pluginSetParameter(e, 1, static_cast<float>(parameterInData[1].def));
+    for (const ParameterInData& row : parameterInData) pluginSetParameter(e, row.index, static_cast<float>(row.def));
     tremoloReset(e, sampleRate);
     return e;
 }
 
 inline void render(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    DenormalsOff mode;
+    FloatModeScope mode;
     tremoloProcess(e, x, y, n);
 }
 

@@ -9,6 +9,8 @@
 #include "integration_helpers.h"
 #include "params/parameters.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,13 @@ float plainOf (std::size_t index, float normalized)
 {
     const auto& row = parameterInData[index];
     return (float) clampValue (row, snapValue (row, normalizedToPlain (row, (double) normalized)));
+}
+
+// The processor's plain value for a value set by its text: the plug-in parses
+// the text to a normalized double, which the host hands on as float.
+float plainFromText (std::size_t index, double parsedPlain)
+{
+    return plainOf (index, (float) plainToNormalized (parameterInData[index], parsedPlain));
 }
 
 // Per-block normalized values the host sent, turned into the processor's plain values.
@@ -159,8 +168,8 @@ TEST_P (HostRender, OutputEqualsTheEngineBitForBit)
 
     // The values the processor holds, straight from its state blob.
     const auto [rate, amount] = stateValues (state);
-    EXPECT_NEAR (rate, 4.0f, 1e-5f);
-    EXPECT_NEAR (amount, 80.0f, 1e-5f);
+    EXPECT_EQ (std::bit_cast<uint32_t> (rate), std::bit_cast<uint32_t> (plainFromText (0, 4.0)));
+    EXPECT_EQ (std::bit_cast<uint32_t> (amount), std::bit_cast<uint32_t> (plainFromText (1, 80.0)));
 
     // The settings arrive with the first block, after activation at the defaults.
     const auto expected = engineRender (x, sr, block, 1.0f, 0.0f, { { 0, { { 0, rate }, { 1, amount } } } });
@@ -217,8 +226,8 @@ TEST (HostState, SavedAndRestoredStateReproducesValuesAndOutput)
                         saved, "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
     const auto values = stateValues (saved);
-    EXPECT_NEAR (values.first, 3.3f, 1e-5f);
-    EXPECT_NEAR (values.second, 65.0f, 1e-5f);
+    EXPECT_EQ (std::bit_cast<uint32_t> (values.first), std::bit_cast<uint32_t> (plainFromText (0, 3.3)));
+    EXPECT_EQ (std::bit_cast<uint32_t> (values.second), std::bit_cast<uint32_t> (plainFromText (1, 65.0)));
 
     // Reopened: the restored values reach the engine with the first block, as
     // the set ones did, so the session renders the same samples again.

@@ -11,8 +11,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/tremolo.h"
-
-#include <xmmintrin.h>
+#include "host/float_mode.h"
+#include "host/memory_stream.h"
+#include "host/param_ids.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +25,7 @@
 
 inline const std::string tool = LT_VST3_RENDER;
 inline const std::string bundle = LT_BUNDLE_DIR;
-inline constexpr unsigned rateId = 0x6840F1E0u, amountId = 0x38F50098u;
+inline constexpr unsigned rateId = host::kRateId, amountId = host::kAmountId;
 
 inline juce::File workDir()
 {
@@ -132,8 +133,7 @@ inline std::vector<float> engineRender (const std::vector<float>& x, double sr, 
     pluginSetParameter (e, 1, amount);
     tremoloReset (e, (float) sr);
     std::vector<float> y (x.size());
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr (saved | 0x8040u); // FTZ | DAZ, as the process callback sets them
+    const host::FloatModeScope mode; // as the process callback sets it
     for (std::size_t pos = 0; pos < x.size(); pos += (std::size_t) block)
     {
         if (auto it = changes.find (pos); it != changes.end())
@@ -142,7 +142,6 @@ inline std::vector<float> engineRender (const std::vector<float>& x, double sr, 
         const int n = (int) std::min<std::size_t> ((std::size_t) block, x.size() - pos);
         tremoloProcess (e, x.data() + pos, y.data() + pos, n);
     }
-    _mm_setcsr (saved);
     return y;
 }
 
@@ -170,13 +169,11 @@ inline std::vector<std::uint8_t> componentBlob (const juce::MemoryBlock& hostSta
     return { bytes, bytes + blob.getSize() };
 }
 
-// The two little-endian float32 plain values of an 8-byte blob; NaN for any other size.
+// The two float32 plain values of a blob of the published size; NaN for any other size.
 inline std::pair<float, float> blobValues (const std::vector<std::uint8_t>& blob)
 {
-    EXPECT_EQ (blob.size(), 8u);
-    if (blob.size() != 8)
+    EXPECT_EQ (blob.size(), host::kBlobSize);
+    if (blob.size() != host::kBlobSize)
         return { NAN, NAN };
-    float v[2];
-    std::memcpy (v, blob.data(), 8); // little-endian on x86-64
-    return { v[0], v[1] };
+    return { host::blobSlot (blob, 0), host::blobSlot (blob, 1) };
 }

@@ -1,7 +1,7 @@
-// The edit controller through the loaded bundle, as a host drives it: value
-// text both ways (published texts, parsed values, reading rules, round trips,
-// the short texts for values the digits cannot show, the buffer bound), the
-// value conversions and setParamNormalized, initialize and terminate, ids and
+// The edit controller through the loaded bundle, as a host drives it: the
+// wiring of the value text (each id to its row, null arguments, the host's
+// 128 units; the texts themselves are the value-text tests'), the value
+// conversions and setParamNormalized, initialize and terminate, ids and
 // indexes it never published, following the processor's state blob, the
 // parameter records, the component handler's references, and the fixed
 // answers (no own state, no view, no MIDI mapping). Ends with the host's round
@@ -20,6 +20,7 @@
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "params/parameters.h"
+#include "params/value_text.h"
 
 namespace {
 
@@ -108,71 +109,73 @@ void expectStored(IEditController* c, double ratePlain, double amountPlain) {
 }
 
 // ---- Value text ----------------------------------------------------------------
+// The texts themselves and the reading rules are pinned by the value-text
+// tests of the parameter library; here only the controller's wiring: each id
+// reaches its own row, null arguments, and the host's 128 units.
 
-TEST(ControllerValueText, PublishedTextsOfBothParameters) {
+// What the text rules give for a normalized value of a row, and back.
+std::string libraryText(const ParameterInData& row, double normalized) {
+    String128 text;
+    formatPlainValue(normalizedToPlain(row, normalized), text);
+    return ascii(text);
+}
+double libraryParse(const ParameterInData& row, const std::u16string& text) {
+    double plain = 0;
+    TCharToD(text.c_str(), &plain);
+    return plainToNormalized(row, plain);
+}
+
+TEST(ControllerValueText, EachIdReachesItsOwnRow) {
     Controller c;
     ASSERT_NE(c.edit, nullptr);
     ASSERT_EQ(c.initialize(), kResultOk);
-    struct Case {
-        ParamID id;
-        double normalized;
-        const char* text;
-    };
-    const Case cases[] = {
-        {kRateId, 0.0, "0.00"},
-        {kRateId, 0.5, "0.44"},
-        {kRateId, 0.6058715015092473, "1.00"},
-        {kRateId, 1.0, "19.99"},
-        {kAmountId, 0.0, "0.00"},
-        {kAmountId, 0.003, "0.29"},
-        {kAmountId, 0.005, "0.50"},
-        {kAmountId, 0.126, "12.59"},
-        {kAmountId, 0.5, "50.00"},
-        {kAmountId, 1.0, "100.00"},
-        {kAmountId, -0.015, "-1.50"},
-        {kAmountId, 1.5, "150.00"},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(nameOf(k.id)) + " " + k.text);
-        const TextResult r = textOf(c.edit, k.id, k.normalized);
-        EXPECT_EQ(r.result, kResultOk);
-        EXPECT_EQ(r.text, k.text);
+    // The same normalized value and the same text read differently per row.
+    EXPECT_EQ(textOf(c.edit, kRateId, 0.5).text, "0.44");
+    EXPECT_EQ(textOf(c.edit, kAmountId, 0.5).text, "50.00");
+    EXPECT_EQ(bits(parse(c.edit, kRateId, u"20").normalized), bits(1.0));
+    EXPECT_EQ(bits(parse(c.edit, kAmountId, u"20").normalized), bits(0.2));
+    for (ParamID id : {kRateId, kAmountId}) {
+        for (double normalized : {0.0, 0.126, 0.6058715015092473, 1.0, -0.015, 1.5}) {
+            SCOPED_TRACE(std::string(nameOf(id)) + " " + std::to_string(normalized));
+            const TextResult r = textOf(c.edit, id, normalized);
+            EXPECT_EQ(r.result, kResultOk);
+            EXPECT_EQ(r.text, libraryText(rowOf(id), normalized));
+        }
+        for (const std::u16string text : {u"1", u"12.5%", u"0", u"-1", u"", u"1e3"}) {
+            SCOPED_TRACE(std::string(nameOf(id)) + " \"" + ascii(text.c_str()) + "\"");
+            const ParseResult r = parse(c.edit, id, text);
+            EXPECT_EQ(r.result, kResultOk);
+            EXPECT_EQ(bits(r.normalized), bits(libraryParse(rowOf(id), text)));
+        }
     }
 }
 
-// Values whose digits cannot be shown get a short text, never a hang and never
-// a write past the host's 128 units.
-TEST(ControllerValueText, ValuesTheDigitsCannotShowGetShortTexts) {
+// A null text or result is refused before anything is written; an id never
+// published is refused first.
+TEST(ControllerValueText, NullArguments) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
-    struct Case {
-        ParamID id;
-        double normalized;
-        const char* text;
-    };
-    const Case cases[] = {
-        {kAmountId, kNaN, "nan"},
-        {kAmountId, -kNaN, "nan"},
-        {kAmountId, kInf, "inf"},
-        {kAmountId, -kInf, "-inf"},
-        {kAmountId, 1e300, "inf"},    // far more digits than fit
-        {kAmountId, -1e300, "-inf"},
-        {kAmountId, 1e307, "inf"},    // the plain value overflows to infinity
-        {kRateId, kNaN, "nan"},
-        {kRateId, kInf, "inf"},
-        {kRateId, 40.0, "inf"},       // about 1e130 Hz: 131 digits
-        {kRateId, 1e6, "inf"},        // exp overflows
-        {kRateId, -kInf, "0.00"},     // exp(-inf) is 0
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(nameOf(k.id)) + " " + std::to_string(k.normalized));
-        const TextResult r = textOf(c.edit, k.id, k.normalized);
-        EXPECT_EQ(r.result, kResultOk);
-        EXPECT_EQ(r.text, k.text);
+    IEditController* e = c.edit;
+    for (ParamID id : {kRateId, kAmountId}) {
+        SCOPED_TRACE(nameOf(id));
+        EXPECT_EQ(e->lpVtbl->getParamStringByValue(e, id, 0.5, nullptr), kInvalidArgument);
+        ParamValue normalized = 12345.0;
+        EXPECT_EQ(e->lpVtbl->getParamValueByString(e, id, nullptr, &normalized), kInvalidArgument);
+        EXPECT_EQ(normalized, 12345.0) << "value written";
+        TChar typed[] = u"50";
+        EXPECT_EQ(e->lpVtbl->getParamValueByString(e, id, typed, nullptr), kInvalidArgument);
     }
+    EXPECT_EQ(e->lpVtbl->getParamStringByValue(e, kUnknownIds[0], 0.5, nullptr), kResultFalse);
+    EXPECT_EQ(e->lpVtbl->getParamValueByString(e, kUnknownIds[0], nullptr, nullptr), kResultFalse);
+    expectStored(e, 1.0, 0.0);
+}
 
-    // The longest texts that still fit: 124 digits, or a sign and 123 digits,
-    // with ".", two decimals and the terminator fill the 128 units exactly.
+// The text never passes the host's 128 units: the longest texts that fit (124
+// digits, or a sign and 123 digits, with ".", two decimals and the terminator)
+// fill them exactly, and one digit more gives the short text.
+TEST(ControllerValueText, TextsStayWithinTheHostsUnits) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
     for (double normalized : {9e121, -9e120}) {
         SCOPED_TRACE(normalized);
         const TextResult r = textOf(c.edit, kAmountId, normalized);
@@ -181,78 +184,9 @@ TEST(ControllerValueText, ValuesTheDigitsCannotShowGetShortTexts) {
         EXPECT_EQ(r.text[r.text.size() - 3], '.') << r.text;
         EXPECT_EQ(r.text.front() == '-', normalized < 0) << r.text;
     }
-}
-
-TEST(ControllerValueText, ParsedValues) {
-    Controller c;
-    ASSERT_EQ(c.initialize(), kResultOk);
-    struct Case {
-        ParamID id;
-        std::u16string text;
-        double normalized;
-    };
-    const Case cases[] = {
-        {kAmountId, u"50", 0.5},
-        {kAmountId, u"50.00", 0.5},
-        {kAmountId, u"12.34", 0.1234},
-        {kAmountId, u"150", 1.5},
-        {kAmountId, u"-5", -0.05},
-        {kAmountId, u"abc", 0.0},
-        {kAmountId, u"", 0.0},
-        {kRateId, u"1", 0.6058715015092473},
-        {kRateId, u"1.00", 0.6058715015092473},
-        {kRateId, u"1 Hz", 0.6058715015092473},
-        {kRateId, u"20", 1.0},
-        {kRateId, u"0", -kInf},
-        {kRateId, u"", -kInf},  // no number reads as a plain zero
-        // The reading rules: read up to the first unit that does not fit.
-        {kAmountId, u"12.5%", 0.125},
-        {kAmountId, u"1e3", 0.01},
-        {kAmountId, u"1.2.3", 0.012},
-        {kAmountId, u"5.", 0.05},
-        {kAmountId, u".5", 0.005},
-        {kAmountId, u"007", 0.07},
-        {kAmountId, u" 5", 0.0},
-        {kAmountId, u"+5", 0.0},
-        {kAmountId, u"-0.5", -0.005},
-        {kAmountId, u"-", -0.0},  // a lone minus sign is negative zero
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(nameOf(k.id)) + " \"" + ascii(k.text.c_str()) + "\"");
-        const ParseResult r = parse(c.edit, k.id, k.text);
-        EXPECT_EQ(r.result, kResultOk);
-        EXPECT_EQ(bits(r.normalized), bits(k.normalized)) << r.normalized;
-    }
-    // A negative number for the logarithmic Rate is NaN, still answered kResultOk.
-    const ParseResult negative = parse(c.edit, kRateId, u"-1");
-    EXPECT_EQ(negative.result, kResultOk);
-    EXPECT_TRUE(std::isnan(negative.normalized)) << negative.normalized;
-}
-
-// Normalized value to text and back, as the host does when a value is edited.
-TEST(ControllerValueText, RoundTripsThroughTheText) {
-    Controller c;
-    ASSERT_EQ(c.initialize(), kResultOk);
-    struct Case {
-        ParamID id;
-        double normalized;
-        const char* text;
-        double back;
-    };
-    const Case cases[] = {
-        {kAmountId, 0.5, "50.00", 0.5},
-        {kAmountId, 0.126, "12.59", 0.1259},  // truncated digits do not come back
-        {kRateId, 0.6058715015092473, "1.00", 0.6058715015092473},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.text);
-        String128 text;
-        ASSERT_EQ(c.edit->lpVtbl->getParamStringByValue(c.edit, k.id, k.normalized, text), kResultOk);
-        EXPECT_EQ(ascii(text), k.text);
-        ParamValue back = kNaN;
-        EXPECT_EQ(c.edit->lpVtbl->getParamValueByString(c.edit, k.id, text, &back), kResultOk);
-        EXPECT_EQ(bits(back), bits(k.back)) << back;
-    }
+    EXPECT_EQ(textOf(c.edit, kAmountId, 2e122).text, "inf");
+    EXPECT_EQ(textOf(c.edit, kAmountId, -9e121).text, "-inf");
+    EXPECT_EQ(textOf(c.edit, kRateId, 40.0).text, "inf");  // about 1e130 Hz
 }
 
 // The text operations read no controller field: they give the same answers
@@ -596,12 +530,13 @@ struct RecordingHandler {
         ++from(self)->otherCalls;
         return kResultOk;
     }
-    static constexpr IComponentHandlerVtbl vtbl = {queryInterface, addRef, release, edit, performEdit, edit,
-                                                   restartComponent};
+    static constexpr IComponentHandlerVtbl vtbl = {.queryInterface = queryInterface, .addRef = addRef,
+        .release = release, .beginEdit = edit, .performEdit = performEdit, .endEdit = edit,
+        .restartComponent = restartComponent};
 };
 
 // The controller holds one reference to the handler it was last given; it
-// gives it up only when the handler is replaced.
+// gives it up when the handler is replaced, and at its own last release.
 TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
     RecordingHandler first, second;
     {
@@ -634,9 +569,55 @@ TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
         EXPECT_EQ(e->lpVtbl->terminate(e), kResultOk);
         EXPECT_EQ(second.releases, 1) << "terminate keeps the handler";
     }
-    EXPECT_EQ(second.releases, 1) << "the last release does not touch the handler";
+    EXPECT_EQ(second.releases, 2) << "the last release gives back the handler it still holds";
     EXPECT_EQ(second.addRefs, 2);
+    EXPECT_EQ(first.addRefs, first.releases);
     EXPECT_EQ(first.otherCalls + second.otherCalls, 0) << "no edits are reported";
+}
+
+// Whichever interface carries the last release, the host gets back every
+// reference it handed out; one release per addRef, and none twice.
+TEST(ControllerComponentHandler, LastReleaseGivesBackTheHandlerItStillHolds) {
+    struct Case {
+        const char* how;
+        bool setHandler;
+        bool resetToNull;      // the host hands in null before the end
+        bool lastViaMidiMapping;
+        int releasesBeforeEnd;  // handler releases before the last release
+    };
+    const Case cases[] = {
+        {"never given a handler", false, false, false, 0},
+        {"handler held, last release through IEditController", true, false, false, 0},
+        {"handler held, last release through IMidiMapping", true, false, true, 0},
+        {"handler reset to null first", true, true, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        RecordingHandler handler;
+        void* obj = nullptr;
+        vst::IPluginFactory* f = host::sharedModule().factory();
+        ASSERT_EQ(f->lpVtbl->createInstance(f, host::kControllerCid.bytes, Steinberg_Vst_IEditController_iid.bytes, &obj),
+                  kResultOk);
+        auto* e = static_cast<IEditController*>(obj);
+        host::CountingHandler context;
+        ASSERT_EQ(e->lpVtbl->initialize(e, context.unknown()), kResultOk);
+        if (k.setHandler) ASSERT_EQ(e->lpVtbl->setComponentHandler(e, &handler.iface), kResultOk);
+        if (k.resetToNull) ASSERT_EQ(e->lpVtbl->setComponentHandler(e, nullptr), kResultOk);
+        ASSERT_EQ(e->lpVtbl->terminate(e), kResultOk);
+        EXPECT_EQ(handler.releases, k.releasesBeforeEnd) << "before the last release";
+        if (k.lastViaMidiMapping) {
+            auto* midi = host::queryAs<IMidiMapping>(e, Steinberg_Vst_IMidiMapping_iid);
+            ASSERT_NE(midi, nullptr);
+            EXPECT_EQ(e->lpVtbl->release(e), 1u);
+            EXPECT_EQ(handler.releases, k.releasesBeforeEnd) << "a release that is not the last";
+            EXPECT_EQ(midi->lpVtbl->release(midi), 0u);
+        } else {
+            EXPECT_EQ(e->lpVtbl->release(e), 0u);
+        }
+        EXPECT_EQ(handler.releases, handler.addRefs) << "every reference given back once";
+        EXPECT_EQ(handler.addRefs, k.setHandler ? 1 : 0);
+        EXPECT_EQ(context.refs, 0) << "the initialize context is never counted";
+    }
 }
 
 // ---- Following the processor ---------------------------------------------------

@@ -10,9 +10,11 @@
 #include <limits>
 #include <vector>
 
+#include "host/float_mode.h"
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
+#include "plugin.h"
 
 namespace {
 
@@ -36,11 +38,9 @@ std::ostream& operator<<(std::ostream& out, const Blob& b) { return out << "{" <
 Blob savedState(Processor& p) {
     MemoryStream stream;
     EXPECT_EQ(p.component->lpVtbl->getState(p.component, stream.stream()), kResultOk);
-    EXPECT_EQ(stream.bytes.size(), 8u);
-    Blob b{};
-    std::memcpy(&b.rate, stream.bytes.data(), 4);
-    std::memcpy(&b.amount, stream.bytes.data() + 4, 4);
-    return b;
+    EXPECT_EQ(stream.bytes.size(), host::kBlobSize);
+    if (stream.bytes.size() != host::kBlobSize) return Blob{-1.0f, -1.0f};
+    return Blob{host::blobSlot(stream.bytes, 0), host::blobSlot(stream.bytes, 1)};
 }
 
 tresult restore(Processor& p, std::vector<uint8_t> bytes, int64_t start = 0) {
@@ -244,8 +244,19 @@ TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
     ASSERT_EQ(p.process(block), kResultOk);
     for (auto& channel : ch) EXPECT_EQ(channel, std::vector<float>(100, 0.0f));
 
-    // While inactive the engine stands still: activation resets it anyway, so
-    // check through setActive(false), which keeps busesActive as it was.
+    // The oscillator and the smoother stand still: after more blocks the
+    // engine is exactly an activated one that was handed Amount 100 % and
+    // never ran.
+    ProcessBlock more(100);
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(p.process(more), kResultOk);
+    tremoloEngine frozen = host::activatedEngine(48000);
+    pluginSetParameter(frozen, 1, host::plainFor(1, 1.0));
+    EXPECT_EQ(std::memcmp(&lt::pluginFrom(c)->engine, &frozen, sizeof frozen), 0) << "the engine moved";
+}
+
+// setActive(false) keeps the bus state of the last activation: the engine goes
+// on running for a host that processes after it.
+TEST(ProcessorProcess, SetActiveFalseKeepsTheBusesActive) {
     Processor q;
     ASSERT_TRUE(q.start(48000));
     tremoloEngine e = host::activatedEngine(48000);
@@ -285,16 +296,21 @@ TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
     block.setSamples(128);
 
 #if LT_X86_64
-    const unsigned saved = _mm_getcsr();
-    for (unsigned mode : {0x0040u, 0x8000u, 0x0000u, 0x8040u}) {
+    using host::kDenormalsOff;
+    using host::kStatusFlags;
+    const unsigned saved = host::readFloatControl();
+    for (unsigned mode : {host::kDenormalsAreZero, host::kFlushToZero, 0u, kDenormalsOff}) {
         SCOPED_TRACE(mode);
-        _mm_setcsr((saved & ~0x807Fu) | mode);  // the mode under test, status flags cleared
-        p.process(block);
-        const unsigned after = _mm_getcsr();
-        _mm_setcsr(saved);
-        EXPECT_EQ(after & 0x8040u, mode);
-        EXPECT_NE(after & 0x20u, 0u) << "the precision flag raised inside stays raised";
-        EXPECT_EQ(after & 0x7F80u, saved & 0x7F80u) << "masks and rounding untouched";
+        unsigned after = 0;
+        {
+            const host::FloatModeScope scope(mode, /*clearStatus=*/true);
+            p.process(block);
+            after = host::readFloatControl();
+        }
+        EXPECT_EQ(after & kDenormalsOff, mode);
+        EXPECT_NE(after & host::kInexactFlag, 0u) << "the precision flag raised inside stays raised";
+        EXPECT_EQ(after & ~(kDenormalsOff | kStatusFlags), saved & ~(kDenormalsOff | kStatusFlags))
+            << "masks and rounding untouched";
     }
 #else
     constexpr uint64_t kFz = uint64_t{1} << 24;
@@ -345,8 +361,15 @@ TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
 
     // No output channel: nothing runs and nothing is written.
     ProcessBlock noOutput(64);
+    noOutput.input = host::noise(64, 5);
+    noOutput.output.assign(64, 0.25f);
+    noOutput.setSamples(64);
     noOutput.outputBus.numChannels = 0;
+    const tremoloEngine before = lt::pluginFrom(p.component)->engine;
     EXPECT_EQ(p.process(noOutput), kResultOk);
+    EXPECT_EQ(noOutput.output, std::vector<float>(64, 0.25f)) << "the channel the bus does not count was written";
+    EXPECT_EQ(host::bitsOf(noOutput.input), host::bitsOf(host::noise(64, 5))) << "the input was written";
+    EXPECT_EQ(std::memcmp(&lt::pluginFrom(p.component)->engine, &before, sizeof before), 0) << "the engine ran";
 
     // Negative sample count: treated as 0, no sample touched.
     ProcessBlock negative(16);

@@ -9,14 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "host/param_ids.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr vst::ParamID kRateId = 0x6840F1E0u;
-constexpr vst::ParamID kAmountId = 0x38F50098u;
+using host::kAmountId;
+using host::kRateId;
 const ParameterInData& rate = parameterInData[0];
 const ParameterInData& amount = parameterInData[1];
 // A linear row whose minimum is not 0, where the order of operations shows in
@@ -58,7 +59,6 @@ TEST(ParameterTables, PublishedRecordsAreComplete) {
 
 // The literals must be what the module's own double arithmetic produces.
 TEST(ParameterTables, LogRowHoldsTheDoubleEvaluations) {
-    EXPECT_EQ(bits(20.0 / 0.01), bits(2000.0));
     EXPECT_EQ(bits(rate.mapK), bits(std::log(rate.max / rate.min)));
     EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(std::log(1.0 / 0.01) / rate.mapK));
     EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(plainToNormalized(rate, rate.def)));
@@ -68,6 +68,9 @@ TEST(ParameterTables, LogRowHoldsTheDoubleEvaluations) {
     if constexpr (std::numeric_limits<long double>::digits > 53) {
         const double exact = static_cast<double>(std::log(100.0L) / std::log(2000.0L));
         EXPECT_EQ(bits(parameterInfo[0].defaultNormalizedValue), bits(exact) + 1);
+        // mapK is ln 2000 correctly rounded: the table's 20 / 0.01 rounds to
+        // exactly 2000, and the C library's log rounds it correctly here.
+        EXPECT_EQ(bits(rate.mapK), bits(static_cast<double>(std::log(2000.0L))));
     }
 }
 

@@ -115,8 +115,8 @@ TEST_F(ModuleInfo, FactoryInfoIsWhatTheFactoryReports) {
     EXPECT_EQ(f.flags & ~0x19, 0) << "a factory flag the file cannot state";
 }
 
-// SDKVersion is the 8-bit text of getClassInfo2; the UTF-16 record carries a
-// shorter text there, so that one field is not compared with it.
+// Every field the 8-bit and the UTF-16 records share is the same in both,
+// except SDKVersion (see the next test).
 TEST_F(ModuleInfo, EachClassIsWhatTheFactoryReports) {
     const json& classes = info["Classes"];
     ASSERT_EQ(classes.size(), static_cast<std::size_t>(factory->lpVtbl->countClasses(factory)));
@@ -144,12 +144,30 @@ TEST_F(ModuleInfo, EachClassIsWhatTheFactoryReports) {
         EXPECT_EQ(c["Vendor"], text16(wide.vendor));
         EXPECT_EQ(c["Version"], two.version);
         EXPECT_EQ(c["Version"], text16(wide.version));
-        EXPECT_EQ(c["SDKVersion"], two.sdkVersion);
+        EXPECT_EQ(c["SDKVersion"], text16(wide.sdkVersion));
         for (uint32_t flags : {two.classFlags, wide.classFlags}) EXPECT_EQ(c["Class Flags"], flags);
         for (int32_t cardinality : {one.cardinality, two.cardinality, wide.cardinality})
             EXPECT_EQ(c["Cardinality"], cardinality);
         EXPECT_EQ(joined(c["Sub Categories"]), two.subCategories);
         EXPECT_EQ(joined(c["Sub Categories"]), wide.subCategories);
+    }
+}
+
+// The SDK's module-info tool describes each class of a factory that has
+// IPluginFactory3 by its getClassInfoUnicode record, so SDKVersion is that
+// record's "VST 3.7.12", not getClassInfo2's longer 8-bit text.
+TEST_F(ModuleInfo, SdkVersionIsTheUnicodeRecordsText) {
+    void* third = nullptr;
+    ASSERT_EQ(factory->lpVtbl->queryInterface(factory, vst::Steinberg_IPluginFactory3_iid.bytes, &third), vst::kResultOk);
+    for (vst::int32 i = 0; i < 2; ++i) {
+        SCOPED_TRACE("class " + std::to_string(i));
+        vst::PClassInfo2 two{};
+        vst::PClassInfoW wide{};
+        ASSERT_EQ(factory->lpVtbl->getClassInfo2(factory, i, &two), vst::kResultOk);
+        ASSERT_EQ(factory->lpVtbl->getClassInfoUnicode(factory, i, &wide), vst::kResultOk);
+        ASSERT_STRNE(two.sdkVersion, text16(wide.sdkVersion).c_str()) << "the two records must differ for this to tell";
+        EXPECT_EQ(info["Classes"][static_cast<std::size_t>(i)]["SDKVersion"], "VST 3.7.12");
+        EXPECT_EQ(info["Classes"][static_cast<std::size_t>(i)]["SDKVersion"], text16(wide.sdkVersion));
     }
 }
 

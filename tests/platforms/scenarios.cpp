@@ -248,8 +248,8 @@ bool processorPlains(vst::ParamID id, const std::vector<double>& normalized, std
         block.setSamples(1);
         if (p.process(block) != vst::kResultOk) return false;
         const std::vector<uint8_t> state = getState(p);
-        if (state.size() != 8) return false;
-        const std::size_t offset = id == kRateId ? 0 : 4;
+        if (state.size() != host::kBlobSize) return false;
+        const std::size_t offset = 4 * (id == kRateId ? 0 : 1);  // the slot's bytes, as saved
         out.insert(out.end(), state.begin() + static_cast<std::ptrdiff_t>(offset),
                    state.begin() + static_cast<std::ptrdiff_t>(offset + 4));
     }

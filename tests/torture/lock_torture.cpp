@@ -11,7 +11,8 @@
 // Runs rotate through three loads:
 //  - restore: setState then getState, no automation. Every saved blob is
 //    exactly the one just restored (nothing lost, nothing torn), and after the
-//    run the engine plays the last one.
+//    run the engine plays the last one; amount 0 restored then passes the
+//    signal through bit for bit once its glide has settled.
 //  - automation: the same with both parameters automated. Every slot of every
 //    saved blob holds a value that a setState or an automation point gave it.
 //  - save: getState only, with Amount automated at the start of every block.
@@ -55,11 +56,8 @@ double automationPoint(int j) { return static_cast<double>(j % 997) / 997.0; }
 double saveAmount(int j) { return 0.2 + 0.1 * static_cast<double>(j % 7); }
 
 Pair readBlob(const std::vector<uint8_t>& bytes) {
-    Pair p{-1.0f, -1.0f};
-    if (bytes.size() != 8) return p;
-    std::memcpy(&p.first, bytes.data(), 4);
-    std::memcpy(&p.second, bytes.data() + 4, 4);
-    return p;
+    if (bytes.size() != host::kBlobSize) return Pair{-1.0f, -1.0f};
+    return Pair{host::blobSlot(bytes, 0), host::blobSlot(bytes, 1)};
 }
 
 struct Figures {
@@ -186,6 +184,19 @@ Figures run(Load load, double seconds) {
         const tremoloEngine& e = lt::pluginFrom(p.component)->engine;
         if (e.rate != last.first || e.amountTarget != last.second * 0.01f)
             failure(f, "the engine does not play the last restored state");
+        // Restored amount 0 glides to its fixed point, and then the signal
+        // passes unchanged; the saved state is the restored one.
+        host::MemoryStream silent(host::stateBlob(last.first, 0.0f));
+        if (p.component->lpVtbl->setState(p.component, silent.stream()) != kResultOk) failure(f, "setState refused amount 0");
+        host::ProcessBlock settle(4096);
+        settle.input = host::noise(4096);
+        settle.setSamples(4096);
+        for (int n = 0; n < 60; ++n) p.process(settle);
+        if (host::bitsOf(settle.output) != host::bitsOf(settle.input))
+            failure(f, "amount 0 restored after the run does not pass the signal through");
+        host::MemoryStream saved;
+        p.component->lpVtbl->getState(p.component, saved.stream());
+        if (readBlob(saved.bytes) != Pair{last.first, 0.0f}) failure(f, "the saved state is not the one restored last");
     }
     return f;
 }

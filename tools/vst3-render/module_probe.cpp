@@ -2,6 +2,8 @@
 // factory through the interface headers that JUCE ships.
 #include "module_probe.h"
 
+#include "host/bundle.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -9,7 +11,6 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include <dlfcn.h>
-#include <sys/utsname.h>
 
 namespace vst3render
 {
@@ -63,13 +64,6 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 };
 
-std::string machineName()
-{
-    utsname u {};
-    if (uname (&u) == 0)
-        return u.machine;
-    return "x86_64";
-}
 } // namespace
 
 std::unique_ptr<ModuleProbe> ModuleProbe::open (const std::string& bundlePath, std::string& error)
@@ -85,13 +79,11 @@ std::unique_ptr<ModuleProbe> ModuleProbe::open (const std::string& bundlePath, s
         error = bundlePath + " is not a .vst3 bundle folder";
         return nullptr;
     }
-    const auto lib = bundle.getChildFile ("Contents")
-                         .getChildFile (machineName() + "-linux")
-                         .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const juce::File lib (host::bundleLibrary (bundle.getFullPathName().toStdString()));
     if (! lib.existsAsFile())
     {
-        error = "bundle " + bundlePath + " has no module library at Contents/" + machineName() + "-linux/"
-              + bundle.getFileNameWithoutExtension().toStdString() + ".so";
+        error = "bundle " + bundlePath + " has no module library at "
+              + lib.getRelativePathFrom (bundle).toStdString();
         return nullptr;
     }
 

@@ -1,0 +1,14 @@
+// The published identities the host side names the plug-in by: parameter ids
+// and class ids, as a host knows them from the plug-in's documentation.
+#pragma once
+
+#include "vst3/interfaces.h"
+
+namespace host {
+
+inline constexpr vst::ParamID kRateId = 0x6840F1E0u;
+inline constexpr vst::ParamID kAmountId = 0x38F50098u;
+inline constexpr vst::Uid kProcessorCid = vst::makeUid(0xE0106AA0, 0xCBF24A48, 0x8C90EEA5, 0xE28782BC);
+inline constexpr vst::Uid kControllerCid = vst::makeUid(0x99B5CBD8, 0x324E4C27, 0x96A95ADD, 0x2C4F1CBF);
+
+}  // namespace host
