@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dsp/tremolo.h"
+#include "host/float_mode.h"
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/process_block.h"
@@ -180,7 +181,7 @@ TEST(FloatEdges, AmountDecayNextToTheSmallestNormal) {
         tremoloSetAmount(e, 0.0f);
         float x = 0.25f, y = 0.0f;
         {
-            host::DenormalsOff mode;
+            const host::FloatModeScope mode;
             tremoloProcess(e, &x, &y, 1);
         }
         EXPECT_EQ(std::bit_cast<uint32_t>(e.amountState), std::bit_cast<uint32_t>(product(kThisPlatform, start, coef)))
@@ -207,7 +208,7 @@ TEST(FloatEdges, AmountDecaysFromScenarioAmounts) {
             SCOPED_TRACE(testing::Message() << sampleRate << " Hz from " << start);
             std::vector<float> steps;
             {
-                host::DenormalsOff mode;
+                const host::FloatModeScope mode;
                 for (float a = start; a != 0.0f;) {
                     a = smootherStep(a, 0.0f, coef);
                     steps.push_back(a);
