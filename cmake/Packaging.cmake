@@ -9,21 +9,18 @@
 # Run `cpack` in the build folder, or packaging/make-packages.sh for all three.
 # The packages land in <build>/packages/.
 
-if(NOT DEFINED LT_VENDOR)
-  set(LT_VENDOR "Velmorin")
-endif()
 set(LT_DEB_PACKAGE "lanterfell-trem")
 set(LT_DEB_VERSION "${PROJECT_VERSION}-1")
-set(LT_DEB_MAINTAINER "${LT_VENDOR} <support@velmorin.example>")
+set(LT_DEB_MAINTAINER "${LT_VENDOR} <${LT_EMAIL}>")
 
 set(CPACK_PACKAGE_NAME "${LT_DEB_PACKAGE}")
 set(CPACK_PACKAGE_VENDOR "${LT_VENDOR}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${LT_DEB_MAINTAINER}")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.velmorin.example")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${LT_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as a VST 3 plug-in")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Lanterfell tremolo example modulates the level of a mono signal with a\n"
+  "${LT_PRODUCT_NAME} modulates the level of a mono signal with a\n"
   "low-frequency sine: Rate from 0.01 to 20 Hz, Amount from 0 to 100 %.\n"
   "This package holds the VST 3 bundle, which every VST 3 host finds in\n"
   "/usr/lib/vst3, and factory presets in the VST 3 preset folder.")
