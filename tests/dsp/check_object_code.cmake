@@ -30,7 +30,7 @@ endif()
 # internal, named ...runBlock or ...runBlockGeneral.
 set(suffix "(\\.[a-z]+(\\.[0-9]+)?)*")
 set(fn_regex "_?_Z14tremoloProcessR13tremoloEnginePKfPfi${suffix}")
-set(block_regex "_?_ZN[^>]*(8runBlock|15runBlockGeneral)[^>.]*${suffix}")
+set(block_regex "_?_ZN[^>]*[0-9]+runBlock[A-Za-z0-9]*${suffix}")
 set(engine_regex "<(${fn_regex}|${block_regex})(\\+0x[0-9a-f]+)?>")
 string(REGEX MATCH "<_?_Z14tremoloProcessR13tremoloEnginePKfPfi>:" found "${disasm}")
 if(NOT found)

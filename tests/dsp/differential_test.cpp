@@ -138,7 +138,7 @@ struct Lane {
 
 constexpr Lane kPaths[] = {
     {tremoloPath::automatic, "tremoloProcess"},
-    {tremoloPath::portable, "portable"},
+    {tremoloPath::reference, "reference"},
     {tremoloPath::sse2, "sse2"},
     {tremoloPath::avx2, "avx2"},
 };
