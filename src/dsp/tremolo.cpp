@@ -206,9 +206,8 @@ L serialAmounts(float& a, float target, float coef, std::integer_sequence<int32_
 // increment already settled for the block. Hands the gains to apply(i, r, g),
 // where lanes 0 to r - 1 of g belong to samples i to i + r - 1, in order.
 template <Lanes L, class Apply>
-void generateGains(tremoloEngine& e, int32_t n, Apply apply) {
+void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
     constexpr int32_t W = L::kWidth;
-    const float inc = boundedIncrement(e.incState, e.incMin, e.incMax);
     float phase = e.lfoPhase;
     const bool phaseRuns = inc >= 0.0f && inc < 1.0f && bitsOf(phase) <= kOneBits;
     PhaseRun run = phaseRuns ? phaseRun(bitsOf(phase), inc) : PhaseRun{0u, 0u};
@@ -223,10 +222,18 @@ void generateGains(tremoloEngine& e, int32_t n, Apply apply) {
             // The common case: phase inside a binade, amount settled.
             const std::uint32_t stride = run.step * static_cast<std::uint32_t>(W);
             std::uint32_t bits = bitsOf(phase);
-            for (L ph = L::steps(bits, run.step); n - i >= W && bits + stride < run.top; i += W) {
+            L ph = L::steps(bits, run.step);
+            auto next = [&] {
                 apply(i, W, gain(amount, unitSine(ph)));
                 ph = addToBits(ph, stride);
                 bits += stride;
+                i += W;
+            };
+            // Only the count ends the loop when the rest of the block stays in the run.
+            if (bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n - i) < run.top) {
+                while (n - i >= W) next();
+            } else {
+                while (n - i >= W && bits + stride < run.top) next();
             }
             phase = fromBits(bits);
             if (i == n) break;
@@ -242,9 +249,10 @@ void generateGains(tremoloEngine& e, int32_t n, Apply apply) {
         } else {
             float x[W] = {};
             for (int32_t j = 0; j < r; ++j) {
+                // With runs, p lies in [0, 2), where the floor is 0 or 1.
                 const float p = inc + phase;
-                phase = p - floorBits(p);
-                x[j] = phase - floorBits(phase);
+                phase = phaseRuns ? (p >= 1.0f ? p - 1.0f : p) : p - floorBits(p);
+                x[j] = phaseRuns ? phase : phase - floorBits(phase);
             }
             ph = L::set(x);
             if (phaseRuns) run = phaseRun(bitsOf(phase), inc);
@@ -270,27 +278,77 @@ void generateGains(tremoloEngine& e, int32_t n, Apply apply) {
     e.amountState = a;
 }
 
+// The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only.
 template <Lanes L>
-void runBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    blockStart(e);
-    if (n <= 0) return;
-    // y inside x further on, where writing ahead would change inputs not yet
-    // read, and an increment smoother that does not settle at its first step
-    // (a coefficient other than 0 in the record) go sample by sample.
-    const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y) - reinterpret_cast<std::uintptr_t>(x);
-    const float first = smootherStep(e.incState, e.incTarget, e.incCoef);
-    if (inRange(gap, 1u, static_cast<std::uintptr_t>(n) * sizeof(float)) || !settled(first, e.incTarget, e.incCoef)) {
-        perSample(e, x, y, n);
-        return;
-    }
-    e.incState = first;
-    generateGains<L>(e, n, [x, y](int32_t i, int32_t r, L g) {
+struct Channel {
+    const float* x;
+    float* y;
+    void operator()(int32_t i, int32_t r, L g) const {
         if (r == L::kWidth) {
             applyGain(g, L::load(x + i)).store(y + i);
         } else {
             applyGain(g, L::loadFirst(x + i, r)).storeFirst(y + i, r);
         }
-    });
+    }
+};
+
+// y inside x further on, where writing a vector ahead would change inputs not yet read.
+bool writesAhead(const float* x, const float* y, int32_t n) {
+    const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y) - reinterpret_cast<std::uintptr_t>(x);
+    return inRange(gap, 1u, static_cast<std::uintptr_t>(n) * sizeof(float));
+}
+
+// The usual record, told from its bits: the increment at its target with
+// coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
+// tremoloInit sets, so that it is its own bounded value.
+bool usualIncrement(const tremoloEngine& e) {
+    const std::uint32_t incBits = bitsOf(e.incState);
+    return incBits == bitsOf(e.incTarget) && bitsOf(e.incCoef) == 0u && inRange(incBits, bitsOf(kIncFloor), kOneBits) &&
+           bitsOf(e.incMin) == bitsOf(-kInf) && bitsOf(e.incMax) == bitsOf(kInf);
+}
+
+// The common block, told from the record alone: rate unchanged, usual
+// increment, amount settled, the whole block inside one phase run. Only
+// lfoPhase moves. False, nothing touched, otherwise. It spares the common
+// block the general block's setup and stack frame.
+template <Lanes L>
+bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    const float a = e.amountState;
+    if (!(e.rate == e.ratePrev) || n <= 0 || !usualIncrement(e) || writesAhead(x, y, n) ||
+        !settled(a, e.amountTarget, e.amountCoef)) {
+        return false;
+    }
+    const std::uint32_t bits = bitsOf(e.lfoPhase);
+    const PhaseRun run = phaseRun(bits, e.incState);
+    const std::uint64_t end = bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n);
+    if (end >= run.top) return false;
+    const Channel<L> apply{x, y};
+    const L amount = L::all(a);
+    L ph = L::steps(bits, run.step);
+    int32_t i = 0;
+    for (; n - i >= L::kWidth; i += L::kWidth) {
+        apply(i, L::kWidth, gain(amount, unitSine(ph)));
+        ph = addToBits(ph, run.step * static_cast<std::uint32_t>(L::kWidth));
+    }
+    if (i < n) apply(i, n - i, gain(amount, unitSine(ph)));
+    e.lfoPhase = fromBits(static_cast<std::uint32_t>(end));
+    return true;
+}
+
+template <Lanes L>
+void generalBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    blockStart(e);
+    if (n <= 0) return;
+    // An increment smoother that does not settle at its first step (a
+    // coefficient other than 0 in the record) goes sample by sample too.
+    const bool usual = usualIncrement(e);
+    const float first = usual ? e.incState : smootherStep(e.incState, e.incTarget, e.incCoef);
+    if (writesAhead(x, y, n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
+        perSample(e, x, y, n);
+        return;
+    }
+    e.incState = first;
+    generateGains<L>(e, n, usual ? first : boundedIncrement(first, e.incMin, e.incMax), Channel<L>{x, y});
 }
 
 LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* x, float* y, int32_t n) {
@@ -299,13 +357,21 @@ LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* x, float* y
 }
 
 #if LT_LANES_X86
-LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* x, float* y, int32_t n) { runBlock<Sse2Lanes>(e, x, y, n); }
+LT_BLOCK_ENTRY void runBlockGeneralSse2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    generalBlock<Sse2Lanes>(e, x, y, n);
+}
+LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (!leanBlock<Sse2Lanes>(e, x, y, n)) runBlockGeneralSse2(e, x, y, n);
+}
 #endif
 
 #if LT_LANES_AVX2
 // A function of its own: code for AVX2 cannot be inlined into code for SSE2.
+LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    generalBlock<Avx2Lanes>(e, x, y, n);
+}
 LT_BLOCK_ENTRY LT_AVX2 void runBlockAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    runBlock<Avx2Lanes>(e, x, y, n);
+    if (!leanBlock<Avx2Lanes>(e, x, y, n)) runBlockGeneralAvx2(e, x, y, n);
 }
 
 // AVX2 with BMI2 needs the instructions and an operating system that saves the
