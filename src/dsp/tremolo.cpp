@@ -196,9 +196,11 @@ PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
 
 // kWidth serial smoother steps, built in registers: a vector load of
 // just-stored lanes would wait for the stores and hold up the chain behind it.
+// prev is the state before the last step: once a equals it, a is settled.
 template <Lanes L, int32_t... k>
-L serialAmounts(float& a, float target, float coef, std::integer_sequence<int32_t, k...>) {
+L serialAmounts(float& a, float& prev, float target, float coef, std::integer_sequence<int32_t, k...>) {
     const float f[] = {((void)k, a = smootherStep(a, target, coef))...};
+    prev = f[sizeof...(k) - 2];
     return L::set(f);
 }
 
@@ -259,14 +261,18 @@ void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
         }
         L av = amount;
         if (glide) {
+            float prev = a;
             if (r == W) {
-                av = serialAmounts<L>(a, amountTarget, amountCoef, std::make_integer_sequence<int32_t, W>{});
+                av = serialAmounts<L>(a, prev, amountTarget, amountCoef, std::make_integer_sequence<int32_t, W>{});
             } else {
                 float f[W] = {};
-                for (int32_t j = 0; j < r; ++j) f[j] = a = smootherStep(a, amountTarget, amountCoef);
+                for (int32_t j = 0; j < r; ++j) {
+                    prev = a;
+                    f[j] = a = smootherStep(a, amountTarget, amountCoef);
+                }
                 av = L::set(f);
             }
-            if (settled(a, amountTarget, amountCoef)) {
+            if (bitsOf(a) == bitsOf(prev)) {
                 glide = false;
                 amount = L::all(a);
             }
