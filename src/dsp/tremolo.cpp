@@ -30,27 +30,21 @@
 
 namespace {
 
-constexpr float kInvTwoPi = 0.15915494f;
-constexpr float kInfiniteCutoff = 159154944.0f;   // 1e9 / (2*pi)
-constexpr std::uint32_t kRcpSeed = 0x7EF0E840u;
-constexpr float kIncFloor = 6e-8f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kSineC2 = -0.05738534f;
-constexpr float kSineC3 = 0.11073982f;
-constexpr float kAmountCutoff = 3.1830971f;       // 0.15915494 * rcpApprox(0.05), a 50 ms time constant
-constexpr float kPercent = 0.01f;
-constexpr float kInf = std::bit_cast<float>(0x7F800000u);
-constexpr std::uint32_t kOneBits = 0x3F800000u;
+constexpr std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+constexpr float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
 
-// The decimal literals must round to exactly these patterns.
-static_assert(std::bit_cast<std::uint32_t>(kInvTwoPi) == 0x3E22F983u);
-static_assert(std::bit_cast<std::uint32_t>(kInfiniteCutoff) == 0x4D17C830u);
-static_assert(std::bit_cast<std::uint32_t>(kIncFloor) == 0x3380D959u);
-static_assert(std::bit_cast<std::uint32_t>(kHalfPi) == 0x3FC90FDBu);
-static_assert(std::bit_cast<std::uint32_t>(kSineC2) == 0xBD6B0CE4u);
-static_assert(std::bit_cast<std::uint32_t>(kSineC3) == 0x3DE2CB8Fu);
-static_assert(std::bit_cast<std::uint32_t>(kAmountCutoff) == 0x404BB7DDu);
-static_assert(std::bit_cast<std::uint32_t>(kPercent) == 0x3C23D70Au);
+// By bit pattern, so that no decimal literal can round elsewhere.
+constexpr float kInvTwoPi = fromBits(0x3E22F983u);         // 0.15915494, 1 / (2*pi)
+constexpr float kInfiniteCutoff = fromBits(0x4D17C830u);   // 159154944, 1e9 / (2*pi)
+constexpr std::uint32_t kRcpSeed = 0x7EF0E840u;
+constexpr float kIncFloor = fromBits(0x3380D959u);         // 6e-8
+constexpr float kHalfPi = fromBits(0x3FC90FDBu);           // 1.5707964
+constexpr float kSineC2 = fromBits(0xBD6B0CE4u);           // -0.05738534
+constexpr float kSineC3 = fromBits(0x3DE2CB8Fu);           // 0.11073982
+constexpr float kAmountCutoff = fromBits(0x404BB7DDu);     // 3.1830971 = 0.15915494 * rcpApprox(0.05): 50 ms
+constexpr float kPercent = fromBits(0x3C23D70Au);          // 0.01
+constexpr float kInf = fromBits(0x7F800000u);
+constexpr std::uint32_t kOneBits = 0x3F800000u;
 
 // Sample rates accepted by tremoloReset. At 2 Hz or more the sample period is at
 // most 0.5, so the increment of any finite rate and the difference of two such
@@ -60,8 +54,6 @@ static_assert(std::bit_cast<std::uint32_t>(kPercent) == 0x3C23D70Au);
 constexpr float kMinSampleRate = 2.0f;
 constexpr float kMaxSampleRate = 1e8f;
 
-constexpr std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
-constexpr float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
 constexpr float absOf(float v) { return fromBits(bitsOf(v) & 0x7FFFFFFFu); }
 constexpr float negateUnlessNegative(float t, float p) { return t < 0.0f ? p : -p; }
 constexpr bool isFinite(float v) { return (bitsOf(v) & 0x7F800000u) != 0x7F800000u; }
@@ -165,10 +157,7 @@ concept Lanes = requires(L a, float* p, const float* q, const float (&f)[L::kWid
 // the exact sum is then at most half a unit above it, below 2^(E+1).
 // The step that leaves the binade, and the wrap at 1, go sample by sample.
 // top 0 means no run from here.
-struct PhaseRun {
-    std::uint32_t step;
-    std::uint32_t top;
-};
+struct PhaseRun { std::uint32_t step, top; };
 
 PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
     if (inc == 0.0f) {
@@ -468,16 +457,7 @@ void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
 }
 
 bool tremoloPathAvailable(tremoloPath path) {
-    switch (path) {
-    case tremoloPath::automatic:
-    case tremoloPath::reference:
-        return true;
-    case tremoloPath::sse2:
-        return LT_LANES_X86 != 0;
-    case tremoloPath::avx2:
-        return kHaveAvx2;
-    }
-    return false;
+    return path == tremoloPath::avx2 ? kHaveAvx2 : path != tremoloPath::sse2 || LT_LANES_X86 != 0;
 }
 
 void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float* y, int32_t n) {
@@ -499,15 +479,11 @@ void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float*
 // Where the parameter table's rows reach the engine.
 
 void tremoloSetRate(tremoloEngine& e, float rateHz) {
-    if (isFinite(rateHz)) {
-        e.rate = rateHz;
-    }
+    if (isFinite(rateHz)) e.rate = rateHz;
 }
 
 void tremoloSetAmount(tremoloEngine& e, float amountFraction) {
-    if (!isFinite(amountFraction)) {
-        return;
-    }
+    if (!isFinite(amountFraction)) return;
     // Outside [0, 1] the gain stage is no longer 1 + a*w, and amounts near the
     // float range would overflow the smoother. -0.0 passes unchanged.
     e.amountTarget = amountFraction < 0.0f ? 0.0f : amountFraction > 1.0f ? 1.0f : amountFraction;
