@@ -22,10 +22,17 @@
 #include <cpuid.h>
 #endif
 
-#if defined(__GNUC__)
+// Block entries inline everything they call; clang flattens one level only,
+// so the kernel's own parts are forced inline as well.
+#if defined(__clang__)
 #define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
+#define LT_INLINE [[gnu::always_inline]] inline
+#elif defined(__GNUC__)
+#define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
+#define LT_INLINE inline
 #else
 #define LT_BLOCK_ENTRY
+#define LT_INLINE __forceinline
 #endif
 
 namespace {
@@ -54,14 +61,31 @@ constexpr std::uint32_t kOneBits = 0x3F800000u;
 constexpr float kMinSampleRate = 2.0f;
 constexpr float kMaxSampleRate = 1e8f;
 
-constexpr float absOf(float v) { return fromBits(bitsOf(v) & 0x7FFFFFFFu); }
-constexpr float negateUnlessNegative(float t, float p) { return t < 0.0f ? p : -p; }
+LT_INLINE constexpr float absOf(float v) { return fromBits(bitsOf(v) & 0x7FFFFFFFu); }
+LT_INLINE constexpr float negateUnlessNegative(float t, float p) { return t < 0.0f ? p : -p; }
 constexpr bool isFinite(float v) { return (bitsOf(v) & 0x7F800000u) != 0x7F800000u; }
 // lo <= v < hi in one unsigned comparison (values below lo wrap to the top).
-constexpr bool inRange(std::uintptr_t v, std::uintptr_t lo, std::uintptr_t hi) { return v - lo < hi - lo; }
+LT_INLINE constexpr bool inRange(std::uintptr_t v, std::uintptr_t lo, std::uintptr_t hi) { return v - lo < hi - lo; }
+
+LT_INLINE float floorBitsInline(float p) {
+    const std::uint32_t bits = bitsOf(p);
+    const std::uint32_t sign = bits & 0x80000000u;
+    const std::uint32_t e = (bits >> 23) & 0xFFu;
+    float t;
+    if (e < 127u) {
+        t = fromBits(sign);
+    } else if (e >= 150u) {
+        t = p;
+    } else {
+        t = fromBits(bits & ~((1u << (150u - e)) - 1u));
+    }
+    return sign != 0u && p - t < 0.0f ? t - 1.0f : t;
+}
+
+LT_INLINE float smootherStepInline(float state, float target, float coef) { return (state - target) * coef + target; }
 
 template <class V>
-V splat(float f) {
+LT_INLINE V splat(float f) {
     if constexpr (std::is_same_v<V, float>) {
         return f;
     } else {
@@ -71,7 +95,7 @@ V splat(float f) {
 
 // sineApprox of x = phase - floorBits(phase), in [+0, 1).
 template <class V>
-V unitSine(V x) {
+LT_INLINE V unitSine(V x) {
     const V one = splat<V>(1.0f);
     const V t = (x + x) - one;
     const V at = absOf(t);
@@ -81,22 +105,24 @@ V unitSine(V x) {
     return negateUnlessNegative(t, p);
 }
 
+LT_INLINE float sineApproxInline(float phase) { return unitSine(phase - floorBitsInline(phase)); }
+
 // The gain stage, then the apply step.
 template <class V>
-V gain(V a, V w) { return a * (splat<V>(1.0f) + w) - absOf(a); }
+LT_INLINE V gain(V a, V w) { return a * (splat<V>(1.0f) + w) - absOf(a); }
 template <class V>
-V applyGain(V g, V x) { return g * x + x; }
+LT_INLINE V applyGain(V g, V x) { return g * x + x; }
 
-float boundedIncrement(float incState, float incMin, float incMax) {
+LT_INLINE float boundedIncrement(float incState, float incMin, float incMax) {
     float inc = incState > incMin ? incState : incMin;
     inc = inc < incMax ? inc : incMax;
     return absOf(inc) < kIncFloor ? 0.0f : inc;
 }
 
-bool settled(float state, float target, float coef) { return bitsOf(smootherStep(state, target, coef)) == bitsOf(state); }
+LT_INLINE bool settled(float state, float target, float coef) { return bitsOf(smootherStepInline(state, target, coef)) == bitsOf(state); }
 
 // The block-start step, also for an empty block.
-void blockStart(tremoloEngine& e) {
+LT_INLINE void blockStart(tremoloEngine& e) {
     if (!(e.rate == e.ratePrev)) {
         e.incTarget = e.samplePeriod * e.rate;
         e.ratePrev = e.rate;
@@ -105,7 +131,7 @@ void blockStart(tremoloEngine& e) {
 
 // The definition: every step of every sample, in order. x[i] is read just
 // before y[i] is written, so y may start anywhere in x.
-void perSample(tremoloEngine& e, const float* x, float* y, int32_t n) {
+LT_INLINE void perSample(tremoloEngine& e, const float* x, float* y, int32_t n) {
     // Locals, so that stores through y need not reload the state from e.
     float incState = e.incState;
     float amountState = e.amountState;
@@ -113,11 +139,11 @@ void perSample(tremoloEngine& e, const float* x, float* y, int32_t n) {
     const float incTarget = e.incTarget, incCoef = e.incCoef, incMin = e.incMin, incMax = e.incMax;
     const float amountTarget = e.amountTarget, amountCoef = e.amountCoef;
     for (int32_t i = 0; i < n; ++i) {
-        incState = smootherStep(incState, incTarget, incCoef);
-        amountState = smootherStep(amountState, amountTarget, amountCoef);
+        incState = smootherStepInline(incState, incTarget, incCoef);
+        amountState = smootherStepInline(amountState, amountTarget, amountCoef);
         const float p = boundedIncrement(incState, incMin, incMax) + lfoPhase;
-        lfoPhase = p - floorBits(p);
-        y[i] = applyGain(gain(amountState, sineApprox(lfoPhase)), x[i]);
+        lfoPhase = p - floorBitsInline(p);
+        y[i] = applyGain(gain(amountState, sineApproxInline(lfoPhase)), x[i]);
     }
     e.incState = incState;
     e.amountState = amountState;
@@ -159,7 +185,7 @@ concept Lanes = requires(L a, float* p, const float* q, const float (&f)[L::kWid
 // top 0 means no run from here.
 struct PhaseRun { std::uint32_t step, top; };
 
-PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
+LT_INLINE PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
     if (inc == 0.0f) {
         // The phase stands still, unless it is 1, which wraps to 0 first.
         return {0u, phaseBits < kOneBits ? kOneBits : 0u};
@@ -187,8 +213,8 @@ PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
 // just-stored lanes would wait for the stores and hold up the chain behind it.
 // prev is the state before the last step: once a equals it, a is settled.
 template <Lanes L, int32_t... k>
-L serialAmounts(float& a, float& prev, float target, float coef, std::integer_sequence<int32_t, k...>) {
-    const float f[] = {((void)k, a = smootherStep(a, target, coef))...};
+LT_INLINE L serialAmounts(float& a, float& prev, float target, float coef, std::integer_sequence<int32_t, k...>) {
+    const float f[] = {((void)k, a = smootherStepInline(a, target, coef))...};
     prev = f[sizeof...(k) - 2];
     return L::set(f);
 }
@@ -197,7 +223,7 @@ L serialAmounts(float& a, float& prev, float target, float coef, std::integer_se
 // increment already settled for the block. Hands the gains to apply(i, r, g),
 // where lanes 0 to r - 1 of g belong to samples i to i + r - 1, in order.
 template <Lanes L, class Apply>
-void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
+LT_INLINE void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
     constexpr int32_t W = L::kWidth;
     float phase = e.lfoPhase;
     const bool phaseRuns = inc >= 0.0f && inc < 1.0f && bitsOf(phase) <= kOneBits;
@@ -213,18 +239,12 @@ void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
             // The common case: phase inside a binade, amount settled.
             const std::uint32_t stride = run.step * static_cast<std::uint32_t>(W);
             std::uint32_t bits = bitsOf(phase);
-            L ph = L::steps(bits, run.step);
-            auto next = [&] {
+            // Only the count ends the loop when the rest of the block stays in the run.
+            const bool restInRun = bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n - i) < run.top;
+            for (L ph = L::steps(bits, run.step); n - i >= W && (restInRun || bits + stride < run.top); i += W) {
                 apply(i, W, gain(amount, unitSine(ph)));
                 ph = addToBits(ph, stride);
                 bits += stride;
-                i += W;
-            };
-            // Only the count ends the loop when the rest of the block stays in the run.
-            if (bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n - i) < run.top) {
-                while (n - i >= W) next();
-            } else {
-                while (n - i >= W && bits + stride < run.top) next();
             }
             phase = fromBits(bits);
             if (i == n) break;
@@ -242,8 +262,8 @@ void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
             for (int32_t j = 0; j < r; ++j) {
                 // With runs, p lies in [0, 2), where the floor is 0 or 1.
                 const float p = inc + phase;
-                phase = phaseRuns ? (p >= 1.0f ? p - 1.0f : p) : p - floorBits(p);
-                x[j] = phaseRuns ? phase : phase - floorBits(phase);
+                phase = phaseRuns ? (p >= 1.0f ? p - 1.0f : p) : p - floorBitsInline(p);
+                x[j] = phaseRuns ? phase : phase - floorBitsInline(phase);
             }
             ph = L::set(x);
             if (phaseRuns) run = phaseRun(bitsOf(phase), inc);
@@ -257,7 +277,7 @@ void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
                 float f[W] = {};
                 for (int32_t j = 0; j < r; ++j) {
                     prev = a;
-                    f[j] = a = smootherStep(a, amountTarget, amountCoef);
+                    f[j] = a = smootherStepInline(a, amountTarget, amountCoef);
                 }
                 av = L::set(f);
             }
@@ -278,7 +298,7 @@ template <Lanes L>
 struct Channel {
     const float* x;
     float* y;
-    void operator()(int32_t i, int32_t r, L g) const {
+    LT_INLINE void operator()(int32_t i, int32_t r, L g) const {
         if (r == L::kWidth) {
             applyGain(g, L::load(x + i)).store(y + i);
         } else {
@@ -288,7 +308,7 @@ struct Channel {
 };
 
 // y inside x further on, where writing a vector ahead would change inputs not yet read.
-bool writesAhead(const float* x, const float* y, int32_t n) {
+LT_INLINE bool writesAhead(const float* x, const float* y, int32_t n) {
     const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y) - reinterpret_cast<std::uintptr_t>(x);
     return inRange(gap, 1u, static_cast<std::uintptr_t>(n) * sizeof(float));
 }
@@ -296,7 +316,7 @@ bool writesAhead(const float* x, const float* y, int32_t n) {
 // The usual record, told from its bits: the increment at its target with
 // coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
 // tremoloInit sets, so that it is its own bounded value.
-bool usualIncrement(const tremoloEngine& e) {
+LT_INLINE bool usualIncrement(const tremoloEngine& e) {
     const std::uint32_t incBits = bitsOf(e.incState);
     return incBits == bitsOf(e.incTarget) && bitsOf(e.incCoef) == 0u && inRange(incBits, bitsOf(kIncFloor), kOneBits) &&
            bitsOf(e.incMin) == bitsOf(-kInf) && bitsOf(e.incMax) == bitsOf(kInf);
@@ -307,7 +327,7 @@ bool usualIncrement(const tremoloEngine& e) {
 // lfoPhase moves. False, nothing touched, otherwise. It spares the common
 // block the general block's setup and stack frame.
 template <Lanes L>
-bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+LT_INLINE bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
     const float a = e.amountState;
     if (!(e.rate == e.ratePrev) || n <= 0 || !usualIncrement(e) || writesAhead(x, y, n) ||
         !settled(a, e.amountTarget, e.amountCoef)) {
@@ -331,13 +351,13 @@ bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
 }
 
 template <Lanes L>
-void generalBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+LT_INLINE void generalBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
     blockStart(e);
     if (n <= 0) return;
     // An increment smoother that does not settle at its first step (a
     // coefficient other than 0 in the record) goes sample by sample too.
     const bool usual = usualIncrement(e);
-    const float first = usual ? e.incState : smootherStep(e.incState, e.incTarget, e.incCoef);
+    const float first = usual ? e.incState : smootherStepInline(e.incState, e.incTarget, e.incCoef);
     if (writesAhead(x, y, n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
         perSample(e, x, y, n);
         return;
@@ -396,26 +416,13 @@ float rcpApprox(float d) {
     return r;
 }
 
-float floorBits(float p) {
-    const std::uint32_t bits = bitsOf(p);
-    const std::uint32_t sign = bits & 0x80000000u;
-    const std::uint32_t e = (bits >> 23) & 0xFFu;
-    float t;
-    if (e < 127u) {
-        t = fromBits(sign);
-    } else if (e >= 150u) {
-        t = p;
-    } else {
-        t = fromBits(bits & ~((1u << (150u - e)) - 1u));
-    }
-    return sign != 0u && p - t < 0.0f ? t - 1.0f : t;
-}
+float floorBits(float p) { return floorBitsInline(p); }
 
-float sineApprox(float phase) { return unitSine(phase - floorBits(phase)); }
+float sineApprox(float phase) { return sineApproxInline(phase); }
 
 float smootherCoef(float cutoff, float k) { return cutoff > kInfiniteCutoff ? 0.0f : rcpApprox(cutoff + k) * k; }
 
-float smootherStep(float state, float target, float coef) { return (state - target) * coef + target; }
+float smootherStep(float state, float target, float coef) { return smootherStepInline(state, target, coef); }
 
 void tremoloInit(tremoloEngine& e) {
     e.incCutoff = kInf;
