@@ -22,8 +22,9 @@
 #include <cpuid.h>
 #endif
 
-// Block entries inline everything they call; clang flattens one level only,
-// so the kernel's own parts are forced inline as well.
+// Block entries inline everything they call. clang flattens one level only,
+// so there the kernel's parts are forced inline too; g++ flattens the whole
+// tree and schedules it tighter unforced.
 #if defined(__clang__)
 #define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
 #define LT_INLINE [[gnu::always_inline]] inline
@@ -167,6 +168,7 @@ concept Lanes = requires(L a, float* p, const float* q, const float (&f)[L::kWid
     { a * a } -> std::same_as<L>;
     { absOf(a) } -> std::same_as<L>;
     { negateUnlessNegative(a, a) } -> std::same_as<L>;
+    requires L::kWidth >= 2;
 };
 
 // Runs of the phase that can be computed without its serial additions.
