@@ -224,7 +224,7 @@ LT_INLINE L serialAmounts(float& a, float& prev, float target, float coef, std::
 // The gain generator: phase, increment and amount over n samples, with the
 // increment already settled for the block. Hands the gains to apply(i, r, g),
 // where lanes 0 to r - 1 of g belong to samples i to i + r - 1, in order.
-template <Lanes L, class Apply>
+template <Lanes L, std::invocable<int32_t, int32_t, L> Apply>
 LT_INLINE void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
     constexpr int32_t W = L::kWidth;
     float phase = e.lfoPhase;
