@@ -382,6 +382,15 @@ LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* x, float* y, int
 }
 #endif
 
+#if LT_LANES_NEON
+LT_BLOCK_ENTRY void runBlockGeneralNeon(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    generalBlock<NeonLanes>(e, x, y, n);
+}
+LT_BLOCK_ENTRY void runBlockNeon(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (!leanBlock<NeonLanes>(e, x, y, n)) runBlockGeneralNeon(e, x, y, n);
+}
+#endif
+
 #if LT_LANES_AVX2
 // A function of its own: code for AVX2 cannot be inlined into code for SSE2.
 LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
@@ -460,13 +469,20 @@ void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
 #endif
 #if LT_LANES_X86
     runBlockSse2(e, x, y, n);
+#elif LT_LANES_NEON
+    runBlockNeon(e, x, y, n);
 #else
     runBlockReference(e, x, y, n);
 #endif
 }
 
 bool tremoloPathAvailable(tremoloPath path) {
-    return path == tremoloPath::avx2 ? kHaveAvx2 : path != tremoloPath::sse2 || LT_LANES_X86 != 0;
+    switch (path) {
+    case tremoloPath::sse2: return LT_LANES_X86 != 0;
+    case tremoloPath::avx2: return kHaveAvx2;
+    case tremoloPath::neon: return LT_LANES_NEON != 0;
+    default: return true;
+    }
 }
 
 void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float* y, int32_t n) {
@@ -475,6 +491,10 @@ void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float*
 #if LT_LANES_X86
     } else if (path == tremoloPath::sse2) {
         runBlockSse2(e, x, y, n);
+#endif
+#if LT_LANES_NEON
+    } else if (path == tremoloPath::neon) {
+        runBlockNeon(e, x, y, n);
 #endif
 #if LT_LANES_AVX2
     } else if (path == tremoloPath::avx2 && kHaveAvx2) {

@@ -4,8 +4,9 @@
 // the scalar one does under the same MXCSR, so a lane computes what the
 // per-sample definition computes for its sample. Stateless values, any thread.
 //
-// A new instruction set is one more struct here and one line in the dispatch
-// of tremolo.cpp. Everything x86 stays behind LT_LANES_X86.
+// A new instruction set is one more struct here and its entry in the dispatch
+// of tremolo.cpp. Everything x86 stays behind LT_LANES_X86, arm64 behind
+// LT_LANES_NEON.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,12 @@
 #include <emmintrin.h>
 #else
 #define LT_LANES_X86 0
+#endif
+#if defined(__aarch64__) || defined(_M_ARM64)
+#define LT_LANES_NEON 1
+#include <arm_neon.h>
+#else
+#define LT_LANES_NEON 0
 #endif
 // Run-time choice of AVX2 needs the GCC/Clang target attribute. Not on Windows:
 // MinGW does not align the stack for spilled 32-byte registers.
@@ -101,6 +108,46 @@ struct Avx2Lanes {
     LT_AVX2 friend Avx2Lanes absOf(Avx2Lanes a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }
     LT_AVX2 friend Avx2Lanes negateUnlessNegative(Avx2Lanes t, Avx2Lanes p) {
         return {_mm256_xor_ps(p.v, _mm256_andnot_ps(t.v, _mm256_set1_ps(-0.0f)))};
+    }
+};
+#endif
+
+#if LT_LANES_NEON
+// NEON, the arm64 baseline: four samples. Sign and absolute value work on the
+// bits, as the scalar code does.
+struct NeonLanes {
+    static constexpr int32_t kWidth = 4;
+    float32x4_t v;
+
+    static NeonLanes bits(uint32x4_t u) { return {vreinterpretq_f32_u32(u)}; }
+    static NeonLanes all(float f) { return {vdupq_n_f32(f)}; }
+    static NeonLanes set(const float (&f)[kWidth]) {
+        return {vsetq_lane_f32(f[3], vsetq_lane_f32(f[2], vsetq_lane_f32(f[1], vdupq_n_f32(f[0]), 1), 2), 3)};
+    }
+    static NeonLanes load(const float* p) { return {vld1q_f32(p)}; }
+    void store(float* p) const { vst1q_f32(p, v); }
+    // The first r (1 to 3) lanes; the others are zero on load and untouched on store.
+    static NeonLanes loadFirst(const float* p, int32_t r) {
+        float32x4_t t = vld1q_lane_f32(p, vdupq_n_f32(0.0f), 0);
+        if (r > 1) t = vld1q_lane_f32(p + 1, t, 1);
+        return {r > 2 ? vld1q_lane_f32(p + 2, t, 2) : t};
+    }
+    void storeFirst(float* p, int32_t r) const {
+        vst1q_lane_f32(p, v, 0);
+        if (r > 1) vst1q_lane_f32(p + 1, v, 1);
+        if (r > 2) vst1q_lane_f32(p + 2, v, 2);
+    }
+    static NeonLanes steps(std::uint32_t bits0, std::uint32_t step) {
+        const std::uint32_t k[kWidth] = {1u, 2u, 3u, 4u};
+        return bits(vmlaq_n_u32(vdupq_n_u32(bits0), vld1q_u32(k), step));
+    }
+    friend NeonLanes addToBits(NeonLanes a, std::uint32_t k) { return bits(vaddq_u32(vreinterpretq_u32_f32(a.v), vdupq_n_u32(k))); }
+    friend NeonLanes operator+(NeonLanes a, NeonLanes b) { return {vaddq_f32(a.v, b.v)}; }
+    friend NeonLanes operator-(NeonLanes a, NeonLanes b) { return {vsubq_f32(a.v, b.v)}; }
+    friend NeonLanes operator*(NeonLanes a, NeonLanes b) { return {vmulq_f32(a.v, b.v)}; }
+    friend NeonLanes absOf(NeonLanes a) { return bits(vandq_u32(vreinterpretq_u32_f32(a.v), vdupq_n_u32(0x7FFFFFFFu))); }
+    friend NeonLanes negateUnlessNegative(NeonLanes t, NeonLanes p) {
+        return bits(veorq_u32(vreinterpretq_u32_f32(p.v), vbicq_u32(vdupq_n_u32(0x80000000u), vreinterpretq_u32_f32(t.v))));
     }
 };
 #endif

@@ -9,9 +9,10 @@
 
 enum class tremoloPath {
     automatic,   // what tremoloProcess runs
-    reference,   // the per-sample definition, one sample at a time (the fallback off x86)
+    reference,   // the per-sample definition, one sample at a time (the fallback)
     sse2,        // four samples per step, the x86-64 baseline
     avx2,        // eight samples per step, chosen at run time where available
+    neon,        // four samples per step, the arm64 baseline
 };
 
 // Whether the path is built into this binary and the CPU can run it.

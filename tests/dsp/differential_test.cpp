@@ -141,6 +141,7 @@ constexpr Lane kPaths[] = {
     {tremoloPath::automatic, "tremoloProcess"},
     {tremoloPath::sse2, "sse2"},
     {tremoloPath::avx2, "avx2"},
+    {tremoloPath::neon, "neon"},
 };
 
 constexpr unsigned kFtz = 0x8000u;

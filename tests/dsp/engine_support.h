@@ -62,7 +62,7 @@ inline std::vector<float> render(tremoloEngine& e, const std::vector<float>& x, 
 // The paths built here and runnable on this CPU, the reference first.
 inline std::vector<tremoloPath> availablePaths() {
     std::vector<tremoloPath> paths;
-    for (tremoloPath p : {tremoloPath::reference, tremoloPath::automatic, tremoloPath::sse2, tremoloPath::avx2}) {
+    for (tremoloPath p : {tremoloPath::reference, tremoloPath::automatic, tremoloPath::sse2, tremoloPath::avx2, tremoloPath::neon}) {
         if (tremoloPathAvailable(p)) paths.push_back(p);
     }
     return paths;
