@@ -1,65 +1,58 @@
-// Tremolo engine: phase generator, sine approximation, amount smoother and gain
-// stage over one mono float32 channel (see tremolo.h for lifecycle and threads).
+// Tremolo engine: the per-sample definition, and the block kernel that gives
+// the same bits several samples at a time (see tremolo.h for lifecycle and
+// threads).
 //
-// Every result is the one that the per-sample definition gives when each
-// expression is one float32 operation in the order written; the build forbids
-// contraction into FMA, and the block code must not divide or call anything,
-// so the helpers are forced inline. tremoloProcess does not go sample by
-// sample, though: it works out per block what stays constant and runs the rest
-// several samples at a time (tremolo_block.inc), which changes no bit because
-// vector float operations round exactly like scalar ones under the same MXCSR.
+// Every result is the one that the per-sample definition (perSample below)
+// gives when each expression is one float32 operation in the order written;
+// the build forbids contraction into FMA. The kernel is split in two: the gain
+// generator (phase, smoothers, sine) and the apply step y = g*x + x, which is
+// the only part that sees a channel. Block entries are flattened: their loops
+// call nothing and divide nothing.
 #include "dsp/tremolo.h"
+#include "dsp/tremolo_lanes.h"
 #include "dsp/tremolo_paths.h"
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
-#if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__SSE2__))
-#define LT_HAVE_SSE2 1
-#include <emmintrin.h>
-#else
-#define LT_HAVE_SSE2 0
-#endif
-// Run-time choice of AVX2 needs the GCC/Clang target attribute. Not on Windows:
-// MinGW does not align the stack for spilled 32-byte registers.
-#if LT_HAVE_SSE2 && defined(__GNUC__) && !defined(_WIN32)
-#define LT_HAVE_AVX2 1
+#if LT_LANES_AVX2
 #include <cpuid.h>
-#include <immintrin.h>
-#else
-#define LT_HAVE_AVX2 0
 #endif
 
-#if defined(_MSC_VER)
-#define LT_ALWAYS_INLINE __forceinline
-#define LT_NOINLINE __declspec(noinline)
+// Block entries inline everything they call. clang flattens one level only,
+// so there the kernel's parts are forced inline too; g++ flattens the whole
+// tree and schedules it tighter unforced.
+#if defined(__clang__)
+#define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
+#define LT_INLINE [[gnu::always_inline]] inline
+#elif defined(__GNUC__)
+#define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
+#define LT_INLINE inline
 #else
-#define LT_ALWAYS_INLINE [[gnu::always_inline]] inline
-#define LT_NOINLINE [[gnu::noinline]]
+#define LT_BLOCK_ENTRY
+#define LT_INLINE __forceinline
 #endif
 
 namespace {
 
-constexpr float kInvTwoPi = 0.15915494f;
-constexpr float kInfiniteCutoff = 159154944.0f;   // 1e9 / (2*pi)
-constexpr std::uint32_t kRcpSeed = 0x7EF0E840u;
-constexpr float kIncFloor = 6e-8f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kSineC2 = -0.05738534f;
-constexpr float kSineC3 = 0.11073982f;
-constexpr float kAmountCutoff = 3.1830971f;       // 0.15915494 * rcpApprox(0.05), a 50 ms time constant
-constexpr float kPercent = 0.01f;
+constexpr std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+constexpr float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
 
-// The decimal literals must round to exactly these patterns.
-static_assert(std::bit_cast<std::uint32_t>(kInvTwoPi) == 0x3E22F983u);
-static_assert(std::bit_cast<std::uint32_t>(kInfiniteCutoff) == 0x4D17C830u);
-static_assert(std::bit_cast<std::uint32_t>(kIncFloor) == 0x3380D959u);
-static_assert(std::bit_cast<std::uint32_t>(kHalfPi) == 0x3FC90FDBu);
-static_assert(std::bit_cast<std::uint32_t>(kSineC2) == 0xBD6B0CE4u);
-static_assert(std::bit_cast<std::uint32_t>(kSineC3) == 0x3DE2CB8Fu);
-static_assert(std::bit_cast<std::uint32_t>(kAmountCutoff) == 0x404BB7DDu);
-static_assert(std::bit_cast<std::uint32_t>(kPercent) == 0x3C23D70Au);
-constexpr float kInf = std::bit_cast<float>(0x7F800000u);
+// By bit pattern, so that no decimal literal can round elsewhere.
+constexpr float kInvTwoPi = fromBits(0x3E22F983u);         // 0.15915494, 1 / (2*pi)
+constexpr float kInfiniteCutoff = fromBits(0x4D17C830u);   // 159154944, 1e9 / (2*pi)
+constexpr std::uint32_t kRcpSeed = 0x7EF0E840u;
+constexpr float kIncFloor = fromBits(0x3380D959u);         // 6e-8
+constexpr float kHalfPi = fromBits(0x3FC90FDBu);           // 1.5707964
+constexpr float kSineC2 = fromBits(0xBD6B0CE4u);           // -0.05738534
+constexpr float kSineC3 = fromBits(0x3DE2CB8Fu);           // 0.11073982
+constexpr float kAmountCutoff = fromBits(0x404BB7DDu);     // 3.1830971 = 0.15915494 * rcpApprox(0.05): 50 ms
+constexpr float kPercent = fromBits(0x3C23D70Au);          // 0.01
+constexpr float kInf = fromBits(0x7F800000u);
+constexpr std::uint32_t kOneBits = 0x3F800000u;
 
 // Sample rates accepted by tremoloReset. At 2 Hz or more the sample period is at
 // most 0.5, so the increment of any finite rate and the difference of two such
@@ -69,75 +62,113 @@ constexpr float kInf = std::bit_cast<float>(0x7F800000u);
 constexpr float kMinSampleRate = 2.0f;
 constexpr float kMaxSampleRate = 1e8f;
 
-LT_ALWAYS_INLINE float absBits(float v) {
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & 0x7FFFFFFFu);
-}
+LT_INLINE constexpr float absOf(float v) { return fromBits(bitsOf(v) & 0x7FFFFFFFu); }
+LT_INLINE constexpr float negateUnlessNegative(float t, float p) { return t < 0.0f ? p : -p; }
+constexpr bool isFinite(float v) { return (bitsOf(v) & 0x7F800000u) != 0x7F800000u; }
+// lo <= v < hi in one unsigned comparison (values below lo wrap to the top).
+LT_INLINE constexpr bool inRange(std::uintptr_t v, std::uintptr_t lo, std::uintptr_t hi) { return v - lo < hi - lo; }
 
-LT_ALWAYS_INLINE bool isFinite(float v) {
-    return (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) != 0x7F800000u;
-}
-
-LT_ALWAYS_INLINE float rcpApproxInline(float d) {
-    float r = std::bit_cast<float>(kRcpSeed - std::bit_cast<std::uint32_t>(d));
-    r = (r + r) - (d * r) * r;
-    r = (r + r) - (d * r) * r;
-    return r;
-}
-
-LT_ALWAYS_INLINE float floorBitsInline(float p) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
+LT_INLINE float floorBitsInline(float p) {
+    const std::uint32_t bits = bitsOf(p);
     const std::uint32_t sign = bits & 0x80000000u;
     const std::uint32_t e = (bits >> 23) & 0xFFu;
     float t;
     if (e < 127u) {
-        t = std::bit_cast<float>(sign);
+        t = fromBits(sign);
     } else if (e >= 150u) {
         t = p;
     } else {
-        const std::uint32_t fracMask = (1u << (150u - e)) - 1u;
-        t = std::bit_cast<float>(bits & ~fracMask);
+        t = fromBits(bits & ~((1u << (150u - e)) - 1u));
     }
-    if (sign != 0u && p - t < 0.0f) {
-        return t - 1.0f;
+    return sign != 0u && p - t < 0.0f ? t - 1.0f : t;
+}
+
+LT_INLINE float smootherStepInline(float state, float target, float coef) { return (state - target) * coef + target; }
+
+template <class V>
+LT_INLINE V splat(float f) {
+    if constexpr (std::is_same_v<V, float>) {
+        return f;
+    } else {
+        return V::all(f);
     }
-    return t;
 }
 
-LT_ALWAYS_INLINE float sineApproxInline(float phase) {
-    const float x = phase - floorBitsInline(phase);
-    const float t = (x + x) - 1.0f;
-    const float at = absBits(t);
-    const float m = absBits((at + at) - 1.0f);
-    const float u = kHalfPi - m * kHalfPi;
-    const float p = (kSineC2 - u * kSineC3) * (u * u) + u;
-    return t < 0.0f ? p : -p;
+// sineApprox of x = phase - floorBits(phase), in [+0, 1).
+template <class V>
+LT_INLINE V unitSine(V x) {
+    const V one = splat<V>(1.0f);
+    const V t = (x + x) - one;
+    const V at = absOf(t);
+    const V m = absOf((at + at) - one);
+    const V u = splat<V>(kHalfPi) - m * splat<V>(kHalfPi);
+    const V p = (splat<V>(kSineC2) - u * splat<V>(kSineC3)) * (u * u) + u;
+    return negateUnlessNegative(t, p);
 }
 
-LT_ALWAYS_INLINE float smootherCoefInline(float cutoff, float k) {
-    if (cutoff > kInfiniteCutoff) {
-        return 0.0f;
+LT_INLINE float sineApproxInline(float phase) { return unitSine(phase - floorBitsInline(phase)); }
+
+// The gain stage, then the apply step.
+template <class V>
+LT_INLINE V gain(V a, V w) { return a * (splat<V>(1.0f) + w) - absOf(a); }
+template <class V>
+LT_INLINE V applyGain(V g, V x) { return g * x + x; }
+
+LT_INLINE float boundedIncrement(float incState, float incMin, float incMax) {
+    float inc = incState > incMin ? incState : incMin;
+    inc = inc < incMax ? inc : incMax;
+    return absOf(inc) < kIncFloor ? 0.0f : inc;
+}
+
+LT_INLINE bool settled(float state, float target, float coef) { return bitsOf(smootherStepInline(state, target, coef)) == bitsOf(state); }
+
+// The block-start step, also for an empty block.
+LT_INLINE void blockStart(tremoloEngine& e) {
+    if (!(e.rate == e.ratePrev)) {
+        e.incTarget = e.samplePeriod * e.rate;
+        e.ratePrev = e.rate;
     }
-    return rcpApproxInline(cutoff + k) * k;
 }
 
-LT_ALWAYS_INLINE float smootherStepInline(float state, float target, float coef) {
-    return (state - target) * coef + target;
+// The definition: every step of every sample, in order. x[i] is read just
+// before y[i] is written, so y may start anywhere in x.
+LT_INLINE void perSample(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    // Locals, so that stores through y need not reload the state from e.
+    float incState = e.incState;
+    float amountState = e.amountState;
+    float lfoPhase = e.lfoPhase;
+    const float incTarget = e.incTarget, incCoef = e.incCoef, incMin = e.incMin, incMax = e.incMax;
+    const float amountTarget = e.amountTarget, amountCoef = e.amountCoef;
+    for (int32_t i = 0; i < n; ++i) {
+        incState = smootherStepInline(incState, incTarget, incCoef);
+        amountState = smootherStepInline(amountState, amountTarget, amountCoef);
+        const float p = boundedIncrement(incState, incMin, incMax) + lfoPhase;
+        lfoPhase = p - floorBitsInline(p);
+        y[i] = applyGain(gain(amountState, sineApproxInline(lfoPhase)), x[i]);
+    }
+    e.incState = incState;
+    e.amountState = amountState;
+    e.lfoPhase = lfoPhase;
 }
 
-LT_ALWAYS_INLINE std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
-LT_ALWAYS_INLINE float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
-
-constexpr std::uint32_t kOneBits = 0x3F800000u;
-
-// What a block needs after its block-start step, and what it leaves behind.
-struct BlockState {
-    float inc;            // the bounded increment, the same for every sample of the block
-    float lfoPhase;
-    bool phaseFast;       // inc is +0 or in [6e-8, 1) and lfoPhase in [+0, 1]
-    bool glide;           // the amount smoother moves at the block's first sample
-    float amountState;
-    float amountTarget;
-    float amountCoef;
+// What the kernel asks of a lane type (tremolo_lanes.h).
+template <class L>
+concept Lanes = requires(L a, float* p, const float* q, const float (&f)[L::kWidth], float s, std::uint32_t u, int32_t r) {
+    { L::kWidth } -> std::convertible_to<int32_t>;
+    { L::all(s) } -> std::same_as<L>;
+    { L::set(f) } -> std::same_as<L>;
+    { L::load(q) } -> std::same_as<L>;
+    { L::loadFirst(q, r) } -> std::same_as<L>;
+    { L::steps(u, u) } -> std::same_as<L>;
+    a.store(p);
+    a.storeFirst(p, r);
+    { addToBits(a, u) } -> std::same_as<L>;
+    { a + a } -> std::same_as<L>;
+    { a - a } -> std::same_as<L>;
+    { a * a } -> std::same_as<L>;
+    { absOf(a) } -> std::same_as<L>;
+    { negateUnlessNegative(a, a) } -> std::same_as<L>;
+    requires L::kWidth >= 2;
 };
 
 // Runs of the phase that can be computed without its serial additions.
@@ -152,14 +183,11 @@ struct BlockState {
 // round-down and round-up, so such a run starts only at an even q. The
 // condition that the predicted pattern lies below top (= 2^(E+1)) is enough:
 // the exact sum is then at most half a unit above it, below 2^(E+1).
-// The step that leaves the binade, and the wrap at 1 (p - 1 for p in [1, 2),
-// exact), are done one sample at a time. top 0 means no run from here.
-struct PhaseRun {
-    std::uint32_t step;
-    std::uint32_t top;
-};
+// The step that leaves the binade, and the wrap at 1, go sample by sample.
+// top 0 means no run from here.
+struct PhaseRun { std::uint32_t step, top; };
 
-LT_ALWAYS_INLINE PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
+LT_INLINE PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
     if (inc == 0.0f) {
         // The phase stands still, unless it is 1, which wraps to 0 first.
         return {0u, phaseBits < kOneBits ? kOneBits : 0u};
@@ -183,259 +211,202 @@ LT_ALWAYS_INLINE PhaseRun phaseRun(std::uint32_t phaseBits, float inc) {
     return {down + (rest > half ? 1u : 0u), top};
 }
 
-// The per-sample steps as written, from the current state, for blocks the
-// vector code does not take (see prepareBlock).
-LT_ALWAYS_INLINE void processSerial(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    float incState = e.incState;
-    float amountState = e.amountState;
-    float lfoPhase = e.lfoPhase;
-    const float incTarget = e.incTarget;
-    const float incCoef = e.incCoef;
-    const float amountTarget = e.amountTarget;
-    const float amountCoef = e.amountCoef;
-    const float incMin = e.incMin;
-    const float incMax = e.incMax;
-
-    for (int32_t i = 0; i < n; ++i) {
-        incState = smootherStepInline(incState, incTarget, incCoef);
-        amountState = smootherStepInline(amountState, amountTarget, amountCoef);
-
-        float inc = incState > incMin ? incState : incMin;
-        inc = inc < incMax ? inc : incMax;
-        inc = absBits(inc) < kIncFloor ? 0.0f : inc;
-
-        const float p = inc + lfoPhase;
-        lfoPhase = p - floorBitsInline(p);
-
-        const float w = sineApproxInline(lfoPhase);
-        const float a = amountState;
-        const float g = a * (1.0f + w) - absBits(a);
-
-        const float xi = x[i];
-        y[i] = g * xi + xi;
-    }
-
-    e.incState = incState;
-    e.amountState = amountState;
-    e.lfoPhase = lfoPhase;
+// kWidth serial smoother steps, built in registers: a vector load of
+// just-stored lanes would wait for the stores and hold up the chain behind it.
+// prev is the state before the last step: once a equals it, a is settled.
+template <Lanes L, int32_t... k>
+LT_INLINE L serialAmounts(float& a, float& prev, float target, float coef, std::integer_sequence<int32_t, k...>) {
+    const float f[] = {((void)k, a = smootherStepInline(a, target, coef))...};
+    prev = f[sizeof...(k) - 2];
+    return L::set(f);
 }
 
-// The block-start step, then what is constant over the block. Returns false
-// when the block is already done: empty, or processed serially because the
-// increment smoother does not settle at its first step (a coefficient other
-// than 0 in the record) or y starts inside x further on, where writing ahead
-// would change inputs not yet read.
-LT_ALWAYS_INLINE bool prepareBlock(tremoloEngine& e, const float* x, float* y, int32_t n, BlockState& s) {
-    if (!(e.rate == e.ratePrev)) {
-        e.incTarget = e.samplePeriod * e.rate;
-        e.ratePrev = e.rate;
-    }
-    if (n <= 0) {
-        return false;
-    }
-    const std::uintptr_t xa = reinterpret_cast<std::uintptr_t>(x);
-    const std::uintptr_t ya = reinterpret_cast<std::uintptr_t>(y);
-    if (ya > xa && ya - xa < static_cast<std::uintptr_t>(n) * sizeof(float)) {
-        processSerial(e, x, y, n);
-        return false;
-    }
+// The gain generator: phase, increment and amount over n samples, with the
+// increment already settled for the block. Hands the gains to apply(i, r, g),
+// where lanes 0 to r - 1 of g belong to samples i to i + r - 1, in order.
+template <Lanes L, std::invocable<int32_t, int32_t, L> Apply>
+LT_INLINE void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply) {
+    constexpr int32_t W = L::kWidth;
+    float phase = e.lfoPhase;
+    const bool phaseRuns = inc >= 0.0f && inc < 1.0f && bitsOf(phase) <= kOneBits;
+    PhaseRun run = phaseRuns ? phaseRun(bitsOf(phase), inc) : PhaseRun{0u, 0u};
+    float a = e.amountState;
+    const float amountTarget = e.amountTarget, amountCoef = e.amountCoef;
+    bool glide = !settled(a, amountTarget, amountCoef);
+    L amount = L::all(a);
 
-    // With coefficient 0 the smoother's next state is its target; a state equal
-    // to a normal target or +0 is already there (-0 becomes +0, and so does a
-    // subnormal when denormals-are-zero is set).
-    const float incTarget = e.incTarget;
-    float incState = e.incState;
-    const std::uint32_t targetExponent = bitsOf(incTarget) & 0x7F800000u;
-    if (!(bitsOf(incState) == bitsOf(incTarget) && e.incCoef == 0.0f &&
-          (bitsOf(incTarget) == 0u || (targetExponent != 0u && targetExponent != 0x7F800000u)))) {
-        // A state whose next state equals it stays there.
-        const float first = smootherStepInline(incState, incTarget, e.incCoef);
-        if (bitsOf(smootherStepInline(first, incTarget, e.incCoef)) != bitsOf(first)) {
-            processSerial(e, x, y, n);
-            return false;
+    int32_t i = 0;
+    while (i < n) {
+        if (!glide) {
+            // The common case: phase inside a binade, amount settled.
+            const std::uint32_t stride = run.step * static_cast<std::uint32_t>(W);
+            std::uint32_t bits = bitsOf(phase);
+            // Only the count ends the loop when the rest of the block stays in the run.
+            const bool restInRun = bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n - i) < run.top;
+            for (L ph = L::steps(bits, run.step); n - i >= W && (restInRun || bits + stride < run.top); i += W) {
+                apply(i, W, gain(amount, unitSine(ph)));
+                ph = addToBits(ph, stride);
+                bits += stride;
+            }
+            phase = fromBits(bits);
+            if (i == n) break;
         }
-        incState = first;
-        e.incState = first;
-    }
-    float inc = incState > e.incMin ? incState : e.incMin;
-    inc = inc < e.incMax ? inc : e.incMax;
-    inc = absBits(inc) < kIncFloor ? 0.0f : inc;
 
-    s.inc = inc;
-    s.lfoPhase = e.lfoPhase;
-    s.phaseFast = inc >= 0.0f && inc < 1.0f && bitsOf(e.lfoPhase) <= kOneBits;
-    s.amountState = e.amountState;
-    s.amountTarget = e.amountTarget;
-    s.amountCoef = e.amountCoef;
-    s.glide = bitsOf(smootherStepInline(s.amountState, s.amountTarget, s.amountCoef)) != bitsOf(s.amountState);
+        // Up to W samples, any case.
+        const int32_t r = n - i < W ? n - i : W;
+        const std::uint32_t bits = bitsOf(phase);
+        L ph;
+        if (bits + run.step * static_cast<std::uint32_t>(r) < run.top) {
+            ph = L::steps(bits, run.step);
+            phase = fromBits(bits + run.step * static_cast<std::uint32_t>(r));
+        } else {
+            float x[W] = {};
+            for (int32_t j = 0; j < r; ++j) {
+                // With runs, p lies in [0, 2), where the floor is 0 or 1.
+                const float p = inc + phase;
+                phase = phaseRuns ? (p >= 1.0f ? p - 1.0f : p) : p - floorBitsInline(p);
+                x[j] = phaseRuns ? phase : phase - floorBitsInline(phase);
+            }
+            ph = L::set(x);
+            if (phaseRuns) run = phaseRun(bitsOf(phase), inc);
+        }
+        L av = amount;
+        if (glide) {
+            float prev = a;
+            if (r == W) {
+                av = serialAmounts<L>(a, prev, amountTarget, amountCoef, std::make_integer_sequence<int32_t, W>{});
+            } else {
+                float f[W] = {};
+                for (int32_t j = 0; j < r; ++j) {
+                    prev = a;
+                    f[j] = a = smootherStepInline(a, amountTarget, amountCoef);
+                }
+                av = L::set(f);
+            }
+            if (bitsOf(a) == bitsOf(prev)) {
+                glide = false;
+                amount = L::all(a);
+            }
+        }
+        apply(i, r, gain(av, unitSine(ph)));
+        i += r;
+    }
+    e.lfoPhase = phase;
+    e.amountState = a;
+}
+
+// The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only.
+template <Lanes L>
+struct Channel {
+    const float* x;
+    float* y;
+    LT_INLINE void operator()(int32_t i, int32_t r, L g) const {
+        if (r == L::kWidth) {
+            applyGain(g, L::load(x + i)).store(y + i);
+        } else {
+            applyGain(g, L::loadFirst(x + i, r)).storeFirst(y + i, r);
+        }
+    }
+};
+
+// y inside x further on, where writing a vector ahead would change inputs not yet read.
+LT_INLINE bool writesAhead(const float* x, const float* y, int32_t n) {
+    const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y) - reinterpret_cast<std::uintptr_t>(x);
+    return inRange(gap, 1u, static_cast<std::uintptr_t>(n) * sizeof(float));
+}
+
+// The usual record, told from its bits: the increment at its target with
+// coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
+// tremoloInit sets, so that it is its own bounded value.
+LT_INLINE bool usualIncrement(const tremoloEngine& e) {
+    const std::uint32_t incBits = bitsOf(e.incState);
+    return incBits == bitsOf(e.incTarget) && bitsOf(e.incCoef) == 0u && inRange(incBits, bitsOf(kIncFloor), kOneBits) &&
+           bitsOf(e.incMin) == bitsOf(-kInf) && bitsOf(e.incMax) == bitsOf(kInf);
+}
+
+// The common block, told from the record alone: rate unchanged, usual
+// increment, amount settled, the whole block inside one phase run. Only
+// lfoPhase moves. False, nothing touched, otherwise. It spares the common
+// block the general block's setup and stack frame.
+template <Lanes L>
+LT_INLINE bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    const float a = e.amountState;
+    if (!(e.rate == e.ratePrev) || n <= 0 || !usualIncrement(e) || writesAhead(x, y, n) ||
+        !settled(a, e.amountTarget, e.amountCoef)) {
+        return false;
+    }
+    const std::uint32_t bits = bitsOf(e.lfoPhase);
+    const PhaseRun run = phaseRun(bits, e.incState);
+    const std::uint64_t end = bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n);
+    if (end >= run.top) return false;
+    const Channel<L> apply{x, y};
+    const L amount = L::all(a);
+    L ph = L::steps(bits, run.step);
+    int32_t i = 0;
+    for (; n - i >= L::kWidth; i += L::kWidth) {
+        apply(i, L::kWidth, gain(amount, unitSine(ph)));
+        ph = addToBits(ph, run.step * static_cast<std::uint32_t>(L::kWidth));
+    }
+    if (i < n) apply(i, n - i, gain(amount, unitSine(ph)));
+    e.lfoPhase = fromBits(static_cast<std::uint32_t>(end));
     return true;
 }
 
-LT_ALWAYS_INLINE void finishBlock(tremoloEngine& e, const BlockState& s) {
-    e.lfoPhase = s.lfoPhase;
-    e.amountState = s.amountState;
-}
-
-// Plain C++ operations, one lane.
-namespace portable {
-using F = float;
-using I = std::uint32_t;
-constexpr int32_t kLanes = 1;
-#define LT_SIMD_FN LT_ALWAYS_INLINE
-#define LT_SIMD_ENTRY LT_ALWAYS_INLINE
-#define LT_SIMD_GENERAL LT_ALWAYS_INLINE
-LT_SIMD_FN F set1(float v) { return v; }
-LT_SIMD_FN I set1i(std::uint32_t v) { return v; }
-LT_SIMD_FN F add(F a, F b) { return a + b; }
-LT_SIMD_FN F sub(F a, F b) { return a - b; }
-LT_SIMD_FN F mul(F a, F b) { return a * b; }
-LT_SIMD_FN F absOf(F a) { return absBits(a); }
-LT_SIMD_FN F negateUnlessNegative(F t, F p) { return t < 0.0f ? p : -p; }
-LT_SIMD_FN F load(const float* p) { return *p; }
-LT_SIMD_FN F loadu(const float* p) { return *p; }
-LT_SIMD_FN void storeu(float* p, F v) { *p = v; }
-LT_SIMD_FN F loadFirst(const float* p, int32_t) { return *p; }
-LT_SIMD_FN void storeFirst(float* p, F v, int32_t) { *p = v; }
-LT_SIMD_FN I addi(I a, I b) { return a + b; }
-LT_SIMD_FN F asFloats(I v) { return std::bit_cast<float>(v); }
-LT_SIMD_FN I laneOffsets(std::uint32_t step) { return step; }
-LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
-    prev = a;
-    a = smootherStepInline(a, target, coef);
-    return a;
-}
-#include "dsp/tremolo_block.inc"
-#undef LT_SIMD_FN
-#undef LT_SIMD_ENTRY
-#undef LT_SIMD_GENERAL
-}  // namespace portable
-
-#if LT_HAVE_SSE2
-namespace sse2 {
-using F = __m128;
-using I = __m128i;
-constexpr int32_t kLanes = 4;
-#define LT_SIMD_FN LT_ALWAYS_INLINE
-// Apart from tremoloProcess, which then only jumps to the one or the other.
-#define LT_SIMD_ENTRY LT_NOINLINE
-#define LT_SIMD_GENERAL LT_NOINLINE
-LT_SIMD_FN F set1(float v) { return _mm_set1_ps(v); }
-LT_SIMD_FN I set1i(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
-LT_SIMD_FN F add(F a, F b) { return _mm_add_ps(a, b); }
-LT_SIMD_FN F sub(F a, F b) { return _mm_sub_ps(a, b); }
-LT_SIMD_FN F mul(F a, F b) { return _mm_mul_ps(a, b); }
-LT_SIMD_FN F absOf(F a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
-// t = 2x - 1 for a phase x in [+0, 1) is never -0 or NaN, so its sign bit says
-// whether it is negative.
-LT_SIMD_FN F negateUnlessNegative(F t, F p) { return _mm_xor_ps(p, _mm_andnot_ps(t, _mm_set1_ps(-0.0f))); }
-LT_SIMD_FN F load(const float* p) { return _mm_load_ps(p); }
-LT_SIMD_FN F loadu(const float* p) { return _mm_loadu_ps(p); }
-LT_SIMD_FN void storeu(float* p, F v) { _mm_storeu_ps(p, v); }
-// The first r (1 to 3) lanes; the others are zero on load and untouched on store.
-// Pairs move as 64-bit integers, whose intrinsics allow any float alignment.
-LT_SIMD_FN F loadFirst(const float* p, int32_t r) {
-    const F low = r >= 2 ? _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))) : _mm_load_ss(p);
-    return r == 3 ? _mm_movelh_ps(low, _mm_load_ss(p + 2)) : low;
-}
-LT_SIMD_FN void storeFirst(float* p, F v, int32_t r) {
-    if (r >= 2) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
-        if (r == 3) {
-            _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
-        }
-    } else {
-        _mm_store_ss(p, v);
+template <Lanes L>
+LT_INLINE void generalBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    blockStart(e);
+    if (n <= 0) return;
+    // An increment smoother that does not settle at its first step (a
+    // coefficient other than 0 in the record) goes sample by sample too.
+    const bool usual = usualIncrement(e);
+    const float first = usual ? e.incState : smootherStepInline(e.incState, e.incTarget, e.incCoef);
+    if (writesAhead(x, y, n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
+        perSample(e, x, y, n);
+        return;
     }
+    e.incState = first;
+    generateGains<L>(e, n, usual ? first : boundedIncrement(first, e.incMin, e.incMax), Channel<L>{x, y});
 }
-LT_SIMD_FN I addi(I a, I b) { return _mm_add_epi32(a, b); }
-LT_SIMD_FN F asFloats(I v) { return _mm_castsi128_ps(v); }
-LT_SIMD_FN I laneOffsets(std::uint32_t step) {
-    const int s = static_cast<int>(step);
-    return _mm_set_epi32(4 * s, 3 * s, 2 * s, s);
+
+LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    blockStart(e);
+    perSample(e, x, y, n);
 }
-// kLanes serial smoother steps; prev is the state before the last one.
-LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
-    const float a0 = smootherStepInline(a, target, coef);
-    const float a1 = smootherStepInline(a0, target, coef);
-    const float a2 = smootherStepInline(a1, target, coef);
-    const float a3 = smootherStepInline(a2, target, coef);
-    prev = a2;
-    a = a3;
-    return _mm_setr_ps(a0, a1, a2, a3);
+
+#if LT_LANES_X86
+LT_BLOCK_ENTRY void runBlockGeneralSse2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    generalBlock<Sse2Lanes>(e, x, y, n);
 }
-#include "dsp/tremolo_block.inc"
-#undef LT_SIMD_FN
-#undef LT_SIMD_ENTRY
-#undef LT_SIMD_GENERAL
-}  // namespace sse2
+LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (!leanBlock<Sse2Lanes>(e, x, y, n)) runBlockGeneralSse2(e, x, y, n);
+}
 #endif
 
-#if LT_HAVE_AVX2
-namespace avx2 {
-using F = __m256;
-using I = __m256i;
-constexpr int32_t kLanes = 8;
-#define LT_SIMD_FN [[gnu::always_inline]] inline __attribute__((target("avx2,bmi2")))
+#if LT_LANES_NEON
+LT_BLOCK_ENTRY void runBlockGeneralNeon(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    generalBlock<NeonLanes>(e, x, y, n);
+}
+LT_BLOCK_ENTRY void runBlockNeon(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (!leanBlock<NeonLanes>(e, x, y, n)) runBlockGeneralNeon(e, x, y, n);
+}
+#endif
+
+#if LT_LANES_AVX2
 // A function of its own: code for AVX2 cannot be inlined into code for SSE2.
-#define LT_SIMD_ENTRY [[gnu::noinline]] __attribute__((target("avx2,bmi2")))
-#define LT_SIMD_GENERAL LT_SIMD_ENTRY
-LT_SIMD_FN F set1(float v) { return _mm256_set1_ps(v); }
-LT_SIMD_FN I set1i(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-LT_SIMD_FN F add(F a, F b) { return _mm256_add_ps(a, b); }
-LT_SIMD_FN F sub(F a, F b) { return _mm256_sub_ps(a, b); }
-LT_SIMD_FN F mul(F a, F b) { return _mm256_mul_ps(a, b); }
-LT_SIMD_FN F absOf(F a) { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
-LT_SIMD_FN F negateUnlessNegative(F t, F p) { return _mm256_xor_ps(p, _mm256_andnot_ps(t, _mm256_set1_ps(-0.0f))); }
-LT_SIMD_FN F load(const float* p) { return _mm256_load_ps(p); }
-LT_SIMD_FN F loadu(const float* p) { return _mm256_loadu_ps(p); }
-LT_SIMD_FN void storeu(float* p, F v) { _mm256_storeu_ps(p, v); }
-// The first r (1 to 7) lanes; the others are zero on load and untouched on store.
-LT_SIMD_FN I firstLanes(int32_t r) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    generalBlock<Avx2Lanes>(e, x, y, n);
 }
-LT_SIMD_FN F loadFirst(const float* p, int32_t r) { return _mm256_maskload_ps(p, firstLanes(r)); }
-LT_SIMD_FN void storeFirst(float* p, F v, int32_t r) { _mm256_maskstore_ps(p, firstLanes(r), v); }
-LT_SIMD_FN I addi(I a, I b) { return _mm256_add_epi32(a, b); }
-LT_SIMD_FN F asFloats(I v) { return _mm256_castsi256_ps(v); }
-LT_SIMD_FN I laneOffsets(std::uint32_t step) {
-    return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
+LT_BLOCK_ENTRY LT_AVX2 void runBlockAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    if (!leanBlock<Avx2Lanes>(e, x, y, n)) runBlockGeneralAvx2(e, x, y, n);
 }
-LT_SIMD_FN F smootherLanes(float& a, float& prev, float target, float coef) {
-    const float a0 = smootherStepInline(a, target, coef);
-    const float a1 = smootherStepInline(a0, target, coef);
-    const float a2 = smootherStepInline(a1, target, coef);
-    const float a3 = smootherStepInline(a2, target, coef);
-    const float a4 = smootherStepInline(a3, target, coef);
-    const float a5 = smootherStepInline(a4, target, coef);
-    const float a6 = smootherStepInline(a5, target, coef);
-    const float a7 = smootherStepInline(a6, target, coef);
-    prev = a6;
-    a = a7;
-    return _mm256_setr_ps(a0, a1, a2, a3, a4, a5, a6, a7);
-}
-#include "dsp/tremolo_block.inc"
-#undef LT_SIMD_FN
-#undef LT_SIMD_ENTRY
-#undef LT_SIMD_GENERAL
-}  // namespace avx2
-#endif
 
-#if LT_HAVE_SSE2
-namespace widest = sse2;
-#else
-namespace widest = portable;
-#endif
-
-#if LT_HAVE_AVX2
-// AVX2 (with BMI2, whose shifts by a register the lean block uses) needs the
-// instructions and an operating system that saves the YMM
-// registers. Read with cpuid and xgetbv directly: the compilers' own query
+// AVX2 with BMI2 needs the instructions and an operating system that saves the
+// YMM registers. Read with cpuid and xgetbv directly: the compilers' own query
 // needs a run-time library that the module does not link on every platform.
 bool detectAvx2() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    const bool osSavesYmm = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0;
-    if (!osSavesYmm) return false;
+    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
     unsigned xcr0 = 0, xcr0High = 0;
     __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
     if ((xcr0 & 6u) != 6u) return false;
@@ -443,22 +414,25 @@ bool detectAvx2() {
     return (ebx & bit_AVX2) != 0 && (ebx & bit_BMI2) != 0;
 }
 const bool kHaveAvx2 = detectAvx2();
-#endif
-
-LT_ALWAYS_INLINE bool haveAvx2() {
-#if LT_HAVE_AVX2
-    return kHaveAvx2;
 #else
-    return false;
+constexpr bool kHaveAvx2 = false;
 #endif
-}
 
 }  // namespace
 
-float rcpApprox(float d) { return rcpApproxInline(d); }
+float rcpApprox(float d) {
+    float r = fromBits(kRcpSeed - bitsOf(d));
+    r = (r + r) - (d * r) * r;
+    r = (r + r) - (d * r) * r;
+    return r;
+}
+
 float floorBits(float p) { return floorBitsInline(p); }
+
 float sineApprox(float phase) { return sineApproxInline(phase); }
-float smootherCoef(float cutoff, float k) { return smootherCoefInline(cutoff, k); }
+
+float smootherCoef(float cutoff, float k) { return cutoff > kInfiniteCutoff ? 0.0f : rcpApprox(cutoff + k) * k; }
+
 float smootherStep(float state, float target, float coef) { return smootherStepInline(state, target, coef); }
 
 void tremoloInit(tremoloEngine& e) {
@@ -470,33 +444,13 @@ void tremoloInit(tremoloEngine& e) {
     e.amountTarget = 1.0f;
 }
 
-void tremoloSetRate(tremoloEngine& e, float rateHz) {
-    if (isFinite(rateHz)) {
-        e.rate = rateHz;
-    }
-}
-
-void tremoloSetAmount(tremoloEngine& e, float amountFraction) {
-    if (!isFinite(amountFraction)) {
-        return;
-    }
-    // Outside [0, 1] the gain stage is no longer 1 + a*w, and amounts near the
-    // float range would overflow the smoother. -0.0 passes unchanged.
-    if (amountFraction < 0.0f) {
-        amountFraction = 0.0f;
-    } else if (amountFraction > 1.0f) {
-        amountFraction = 1.0f;
-    }
-    e.amountTarget = amountFraction;
-}
-
 void tremoloReset(tremoloEngine& e, float sampleRate) {
     // Written so that NaN fails the test too.
     if (sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate) {
         e.samplePeriod = 1.0f / sampleRate;
         const float k = kInvTwoPi * sampleRate;
-        e.amountCoef = smootherCoefInline(e.amountCutoff, k);
-        e.incCoef = smootherCoefInline(e.incCutoff, k);
+        e.amountCoef = smootherCoef(e.amountCutoff, k);
+        e.incCoef = smootherCoef(e.incCutoff, k);
     } else {
         e.samplePeriod = 0.0f;
         e.amountCoef = 0.0f;
@@ -510,48 +464,58 @@ void tremoloReset(tremoloEngine& e, float sampleRate) {
 }
 
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
-#if LT_HAVE_AVX2
-    if (haveAvx2()) {
-        avx2::runBlock(e, x, y, n);
-        return;
-    }
+#if LT_LANES_AVX2
+    if (kHaveAvx2) return runBlockAvx2(e, x, y, n);
 #endif
-    widest::runBlock(e, x, y, n);
+#if LT_LANES_X86
+    runBlockSse2(e, x, y, n);
+#elif LT_LANES_NEON
+    runBlockNeon(e, x, y, n);
+#else
+    runBlockReference(e, x, y, n);
+#endif
 }
 
 bool tremoloPathAvailable(tremoloPath path) {
     switch (path) {
-    case tremoloPath::automatic:
-    case tremoloPath::portable:
-        return true;
-    case tremoloPath::sse2:
-        return LT_HAVE_SSE2 != 0;
-    case tremoloPath::avx2:
-        return haveAvx2();
+    case tremoloPath::sse2: return LT_LANES_X86 != 0;
+    case tremoloPath::avx2: return kHaveAvx2;
+    case tremoloPath::neon: return LT_LANES_NEON != 0;
+    default: return true;
     }
-    return false;
 }
 
 void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float* y, int32_t n) {
-    if (path == tremoloPath::automatic || !tremoloPathAvailable(path)) {
+    if (path == tremoloPath::reference) {
+        runBlockReference(e, x, y, n);
+#if LT_LANES_X86
+    } else if (path == tremoloPath::sse2) {
+        runBlockSse2(e, x, y, n);
+#endif
+#if LT_LANES_NEON
+    } else if (path == tremoloPath::neon) {
+        runBlockNeon(e, x, y, n);
+#endif
+#if LT_LANES_AVX2
+    } else if (path == tremoloPath::avx2 && kHaveAvx2) {
+        runBlockAvx2(e, x, y, n);
+#endif
+    } else {
         tremoloProcess(e, x, y, n);
-        return;
     }
-    switch (path) {
-#if LT_HAVE_AVX2
-    case tremoloPath::avx2:
-        avx2::runBlock(e, x, y, n);
-        break;
-#endif
-#if LT_HAVE_SSE2
-    case tremoloPath::sse2:
-        sse2::runBlock(e, x, y, n);
-        break;
-#endif
-    default:
-        portable::runBlock(e, x, y, n);
-        break;
-    }
+}
+
+// Where the parameter table's rows reach the engine.
+
+void tremoloSetRate(tremoloEngine& e, float rateHz) {
+    if (isFinite(rateHz)) e.rate = rateHz;
+}
+
+void tremoloSetAmount(tremoloEngine& e, float amountFraction) {
+    if (!isFinite(amountFraction)) return;
+    // Outside [0, 1] the gain stage is no longer 1 + a*w, and amounts near the
+    // float range would overflow the smoother. -0.0 passes unchanged.
+    e.amountTarget = amountFraction < 0.0f ? 0.0f : amountFraction > 1.0f ? 1.0f : amountFraction;
 }
 
 void tremoloSetAmountPercent(tremoloEngine& e, float amountPercent) { tremoloSetAmount(e, amountPercent * kPercent); }

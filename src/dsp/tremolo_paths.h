@@ -1,6 +1,6 @@
-// The engine's block implementations by instruction set. tremoloProcess picks
-// the widest one the CPU offers; the tests name each one in turn to hold it to
-// the reference. Same threads and lifecycle as tremoloProcess.
+// The engine's block implementations by name. tremoloProcess picks the widest
+// one the CPU offers; the tests run each one against the reference. Same
+// threads and lifecycle as tremoloProcess.
 #pragma once
 
 #include "dsp/tremolo.h"
@@ -9,9 +9,10 @@
 
 enum class tremoloPath {
     automatic,   // what tremoloProcess runs
-    portable,    // plain C++, one sample per step (the default off x86)
+    reference,   // the per-sample definition, one sample at a time (the fallback)
     sse2,        // four samples per step, the x86-64 baseline
     avx2,        // eight samples per step, chosen at run time where available
+    neon,        // four samples per step, the arm64 baseline
 };
 
 // Whether the path is built into this binary and the CPU can run it.

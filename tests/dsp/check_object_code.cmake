@@ -23,15 +23,15 @@ if(fma_lines)
 endif()
 
 # The per-sample work runs in tremoloProcess and in the block functions it may
-# hand a block to (runBlock of a wider instruction set, compiled apart because
-# code for it cannot be inlined into baseline code), including the parts the
-# compiler splits off them (.part.N, .cold, .isra.N). Calls and jumps must stay
-# among these. Itanium mangling of tremoloProcess(tremoloEngine&, float const*,
-# float*, int); Mach-O adds a leading underscore. The block functions are
-# internal, named ...runBlock or ...runBlockGeneral.
+# hand a block to (one entry per instruction set and the reference, each with
+# its general block apart), including the parts the compiler splits off them
+# (.part.N, .cold, .isra.N). Calls and jumps must stay among these. Itanium
+# mangling of tremoloProcess(tremoloEngine&, float const*, float*, int);
+# Mach-O adds a leading underscore. The block functions are internal, named
+# runBlock followed by their kind (runBlockSse2, runBlockGeneralAvx2, ...).
 set(suffix "(\\.[a-z]+(\\.[0-9]+)?)*")
 set(fn_regex "_?_Z14tremoloProcessR13tremoloEnginePKfPfi${suffix}")
-set(block_regex "_?_ZN[^>]*(8runBlock|15runBlockGeneral)[^>.]*${suffix}")
+set(block_regex "_?_ZN[^>]*[0-9]+runBlock[A-Za-z0-9]*${suffix}")
 set(engine_regex "<(${fn_regex}|${block_regex})(\\+0x[0-9a-f]+)?>")
 string(REGEX MATCH "<_?_Z14tremoloProcessR13tremoloEnginePKfPfi>:" found "${disasm}")
 if(NOT found)

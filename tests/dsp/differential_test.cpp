@@ -1,4 +1,6 @@
-// The block-wise engine against the sample-by-sample reference: long seeded
+// The block paths against the per-sample definition (tremoloPath::reference,
+// the engine's own fallback, whose results engine_test and primitives_test pin
+// to values worked out from the rules): long seeded
 // random runs over sample rates, rates, amounts, block sizes, parameter changes,
 // floating-point modes and hostile input, on every built path (tremoloProcess
 // itself and each instruction set by name). After every block the whole output
@@ -10,7 +12,6 @@
 #include "dsp/tremolo_paths.h"
 #include "engine_support.h"
 #include "flush_denormals.h"
-#include "reference_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -102,10 +103,10 @@ void setRandomAmount(Random& r, tremoloEngine& ref, std::vector<tremoloEngine>& 
                           : k < 95 ? r.pick(extremes)
                                    : fromBits(static_cast<std::uint32_t>(r.next()));
     if (r.chance(0.2)) {
-        referenceSetAmount(ref, percent * 0.01f);
+        tremoloSetAmount(ref, percent * 0.01f);
         for (tremoloEngine& e : engines) tremoloSetAmount(e, percent * 0.01f);
     } else {
-        referenceSetParameter(ref, 1, percent);
+        pluginSetParameter(ref, 1, percent);
         for (tremoloEngine& e : engines) pluginSetParameter(e, 1, percent);
     }
 }
@@ -137,9 +138,9 @@ struct Lane {
 
 constexpr Lane kPaths[] = {
     {tremoloPath::automatic, "tremoloProcess"},
-    {tremoloPath::portable, "portable"},
     {tremoloPath::sse2, "sse2"},
     {tremoloPath::avx2, "avx2"},
+    {tremoloPath::neon, "neon"},
 };
 
 // MXCSR's flush-to-zero and denormals-are-zero; arm64 has the one FPCR bit FZ
@@ -201,9 +202,9 @@ std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::ui
 
         float sampleRate = randomSampleRate(r);
         tremoloEngine ref{};
-        referenceInit(ref);
-        referenceSetParameter(ref, 0, 1.0f);
-        referenceSetParameter(ref, 1, 0.0f);
+        tremoloInit(ref);
+        pluginSetParameter(ref, 0, 1.0f);
+        pluginSetParameter(ref, 1, 0.0f);
         std::vector<tremoloEngine> engines(lanes.size());
         for (tremoloEngine& e : engines) {
             tremoloInit(e);
@@ -211,11 +212,11 @@ std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::ui
             pluginSetParameter(e, 1, 0.0f);
         }
         auto setRate = [&](float rate) {
-            referenceSetRate(ref, rate);
+            tremoloSetRate(ref, rate);
             for (tremoloEngine& e : engines) tremoloSetRate(e, rate);
         };
         auto reset = [&](float fs) {
-            referenceReset(ref, fs);
+            tremoloReset(ref, fs);
             for (tremoloEngine& e : engines) tremoloReset(e, fs);
         };
         setRate(randomRate(r, sampleRate));
@@ -319,12 +320,12 @@ TEST_F(TiedIncrements, LongRendersMatchTheReference) {
         for (int32_t leadIn : {0, 1, 2, 3, 5, 77}) {
             SCOPED_TRACE(testing::Message() << row.rateHz << " Hz at " << row.sampleRate << " after " << leadIn);
             tremoloEngine ref{};
-            referenceInit(ref);
-            referenceSetRate(ref, 1.1f);
-            referenceReset(ref, row.sampleRate);
+            tremoloInit(ref);
+            tremoloSetRate(ref, 1.1f);
+            tremoloReset(ref, row.sampleRate);
             std::vector<float> want(x.size());
             referenceProcess(ref, x.data(), want.data(), leadIn);
-            referenceSetRate(ref, row.rateHz);
+            tremoloSetRate(ref, row.rateHz);
             referenceProcess(ref, x.data(), want.data(), static_cast<int32_t>(x.size()));
             for (const Lane& l : kPaths) {
                 if (!tremoloPathAvailable(l.path)) continue;
@@ -369,9 +370,9 @@ TEST_F(TiedIncrements, ScriptedHistoriesMatchTheReference) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         tremoloEngine ref{};
-        referenceInit(ref);
-        referenceSetRate(ref, row.resetRate);
-        referenceReset(ref, row.sampleRate);
+        tremoloInit(ref);
+        tremoloSetRate(ref, row.resetRate);
+        tremoloReset(ref, row.sampleRate);
         std::vector<tremoloEngine> engines;
         std::vector<Lane> lanes;
         for (const Lane& l : kPaths) {
@@ -384,7 +385,7 @@ TEST_F(TiedIncrements, ScriptedHistoriesMatchTheReference) {
             engines.push_back(e);
         }
         for (const Block& b : row.blocks) {
-            referenceSetRate(ref, b.rateHz);
+            tremoloSetRate(ref, b.rateHz);
             std::vector<float> want(x.size());
             referenceProcess(ref, x.data(), want.data(), b.n);
             for (std::size_t k = 0; k < lanes.size(); ++k) {
@@ -426,10 +427,10 @@ TEST_F(BinadeEdges, BlocksEndingAroundTheEdgeMatchTheReference) {
     for (const Row& row : rows) {
         // The number of samples after a reset that leaves the phase just below the edge.
         tremoloEngine probe{};
-        referenceInit(probe);
-        referenceSetParameter(probe, 0, row.rateHz);
-        referenceSetParameter(probe, 1, row.amountPercent);
-        referenceReset(probe, row.sampleRate);
+        tremoloInit(probe);
+        pluginSetParameter(probe, 0, row.rateHz);
+        pluginSetParameter(probe, 1, row.amountPercent);
+        tremoloReset(probe, row.sampleRate);
         int32_t below = 0;
         float one = 0.0f;
         for (;;) {
@@ -449,10 +450,10 @@ TEST_F(BinadeEdges, BlocksEndingAroundTheEdgeMatchTheReference) {
                     const std::size_t xAt = 10;
                     const std::size_t yAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(xAt) + layout);
                     tremoloEngine ref{};
-                    referenceInit(ref);
-                    referenceSetParameter(ref, 0, row.rateHz);
-                    referenceSetParameter(ref, 1, row.amountPercent);
-                    referenceReset(ref, row.sampleRate);
+                    tremoloInit(ref);
+                    pluginSetParameter(ref, 0, row.rateHz);
+                    pluginSetParameter(ref, 1, row.amountPercent);
+                    tremoloReset(ref, row.sampleRate);
                     std::vector<float> leadIn(static_cast<std::size_t>(lead), 0.25f);
                     referenceProcess(ref, leadIn.data(), leadIn.data(), lead);
                     std::vector<float> want = noise;
@@ -484,9 +485,9 @@ TEST(SubnormalIncrement, EachFloatingPointModeMatchesTheReference) {
         for (float rate : rates) {
             SCOPED_TRACE(testing::Message() << "mxcsr " << mode << " rate " << rate);
             tremoloEngine ref{};
-            referenceInit(ref);
-            referenceSetRate(ref, rate);
-            referenceReset(ref, 384000.0f);
+            tremoloInit(ref);
+            tremoloSetRate(ref, rate);
+            tremoloReset(ref, 384000.0f);
             std::vector<float> want(x.size());
             referenceProcess(ref, x.data(), want.data(), 300);
             referenceProcess(ref, x.data() + 300, want.data() + 300, 300);

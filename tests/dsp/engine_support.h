@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/tremolo.h"
+#include "dsp/tremolo_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,26 @@ inline tremoloEngine readyEngine(float sampleRate, float rateHz, float amountPer
 }
 
 // Processes x in blocks of blockSize samples (the last one shorter).
-inline std::vector<float> render(tremoloEngine& e, const std::vector<float>& x, int blockSize) {
+inline std::vector<float> render(tremoloEngine& e, const std::vector<float>& x, int blockSize,
+                                 tremoloPath path = tremoloPath::automatic) {
     std::vector<float> y(x.size());
     for (std::size_t start = 0; start < x.size(); start += static_cast<std::size_t>(blockSize)) {
         const std::size_t n = std::min(x.size() - start, static_cast<std::size_t>(blockSize));
-        tremoloProcess(e, x.data() + start, y.data() + start, static_cast<int32_t>(n));
+        tremoloProcessOn(path, e, x.data() + start, y.data() + start, static_cast<int32_t>(n));
     }
     return y;
+}
+
+// The paths built here and runnable on this CPU, the reference first.
+inline std::vector<tremoloPath> availablePaths() {
+    std::vector<tremoloPath> paths;
+    for (tremoloPath p : {tremoloPath::reference, tremoloPath::automatic, tremoloPath::sse2, tremoloPath::avx2, tremoloPath::neon}) {
+        if (tremoloPathAvailable(p)) paths.push_back(p);
+    }
+    return paths;
+}
+
+// The per-sample definition, which the block paths must match bit for bit.
+inline void referenceProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
+    tremoloProcessOn(tremoloPath::reference, e, x, y, n);
 }

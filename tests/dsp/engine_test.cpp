@@ -68,19 +68,22 @@ TEST_F(TremoloEngine, ResetDropsGlideAndPhase) {
 }
 
 TEST_F(TremoloEngine, FullAmountAtOneHertzRendersTheReferenceSignal) {
-    tremoloEngine e{};
-    tremoloInit(e);   // amount target 1.0, rate 1 Hz
-    tremoloReset(e, 48000.0f);
-    const std::vector<float> x(48000, 1.0f);
-    const std::vector<float> y = render(e, x, 48000);
+    for (const tremoloPath path : availablePaths()) {
+        SCOPED_TRACE(static_cast<int>(path));
+        tremoloEngine e{};
+        tremoloInit(e);   // amount target 1.0, rate 1 Hz
+        tremoloReset(e, 48000.0f);
+        const std::vector<float> x(48000, 1.0f);
+        const std::vector<float> y = render(e, x, 48000, path);
 
-    EXPECT_EQ(bits(y[0]), 0x3F80044Au);       // 1.0001309
-    EXPECT_EQ(bits(y[11999]), bits(2.0f));
-    EXPECT_EQ(bits(y[35999]), 0x36100000u);   // 2.1457672e-06
-    EXPECT_EQ(bits(*std::max_element(y.begin(), y.end())), bits(2.0f));
-    EXPECT_EQ(bits(*std::min_element(y.begin(), y.end())), bits(0.0f));
-    // The float32 phase sum runs slightly fast.
-    EXPECT_EQ(bits(e.lfoPhase), 0x3A28F70Bu);   // 0.00064455037
+        EXPECT_EQ(bits(y[0]), 0x3F80044Au);       // 1.0001309
+        EXPECT_EQ(bits(y[11999]), bits(2.0f));
+        EXPECT_EQ(bits(y[35999]), 0x36100000u);   // 2.1457672e-06
+        EXPECT_EQ(bits(*std::max_element(y.begin(), y.end())), bits(2.0f));
+        EXPECT_EQ(bits(*std::min_element(y.begin(), y.end())), bits(0.0f));
+        // The float32 phase sum runs slightly fast.
+        EXPECT_EQ(bits(e.lfoPhase), 0x3A28F70Bu);   // 0.00064455037
+    }
 }
 
 TEST_F(TremoloEngine, GainRangeFollowsTheAmount) {
@@ -130,9 +133,12 @@ TEST_F(TremoloEngine, AmountDecaysToExactZeroUnderFlushToZero) {
         ASSERT_TRUE(e.amountState == 0.0f || e.amountState >= std::numeric_limits<float>::min())
             << "subnormal amount after " << samples << " samples";
     }
-    // About 4.3 s at 48 kHz.
-    EXPECT_GT(samples, 203000);
-    EXPECT_LT(samples, 206000);
+    // The smoother's rule from 0.5 towards 0 with the 48 kHz coefficient, run
+    // here under the same flush-to-zero: about 4.3 s.
+    const float coef = std::bit_cast<float>(0x3F7FE43Bu);
+    long expected = 0;
+    for (float a = 0.5f; a != 0.0f; a = (a - 0.0f) * coef + 0.0f) ++expected;
+    EXPECT_EQ(samples, expected);
     EXPECT_EQ(bits(e.amountState), 0u);
 
     std::vector<float> x(4096);
@@ -252,34 +258,54 @@ TEST_F(TremoloEngine, IncrementFloorStopsTheOscillator) {
     }
 }
 
-// Pins the rounding of every operation, including those the reference values
-// above do not reach (non-unit input, glides, several rates). The fingerprint
-// was taken from this engine once it reproduced all of them, and is the same
-// under g++ and clang++; a reordered or fused operation changes it.
-TEST_F(TremoloEngine, RenderFingerprint) {
-    struct Step { int blockSize; float rateHz; float amountPercent; };
-    const Step steps[] = {
-        {4096, 1.0f, 100.0f}, {1000, 7.5f, 35.0f}, {1, 0.37f, 80.0f}, {777, 20.0f, 0.0f},
-        {8192, 0.01f, 100.0f}, {513, 3.0f, 50.0f}, {20000, 11.0f, 65.0f},
+// Every operation of the gain stage and the amount smoother, sample for sample,
+// where the phase and the sine are known exactly: at 48 kHz the increments of
+// 6000 Hz and 12000 Hz are exactly 1/8 and 1/4, so the phase visits eighths of
+// a cycle, whose sine values follow from the worked ones (sineApprox(0.375)
+// folds to the same angle as 0.125). The amount glides with the documented
+// coefficient; input of many magnitudes and both signs; a rate of 0 holds the
+// phase. Each segment starts a block, whatever the block size.
+TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
+    const float s = std::bit_cast<float>(0x3F3243F7u);   // sineApprox(0.125) = 0.69634956
+    const float sineOfEighth[8] = {0.0f, s, 1.0f, s, -0.0f, -s, -1.0f, -s};
+    const float coef = std::bit_cast<float>(0x3F7FE43Bu);   // amountCoef at 48 kHz
+    struct Segment { float rateHz; float amountPercent; int eighthsPerSample; float target; int samples; };
+    const Segment segments[] = {
+        {6000.0f, 100.0f, 1, 1.0f, 9001},    // gliding up from 0
+        {12000.0f, 100.0f, 2, 1.0f, 30000},  // settles at 1 on the way
+        {6000.0f, 50.0f, 1, 0.5f, 5003},     // gliding down
+        {0.0f, 50.0f, 0, 0.5f, 3000},        // phase held
+        {12000.0f, 0.0f, 2, 0.0f, 777},
     };
-    tremoloEngine e = readyEngine(48000.0f, 1.0f, 0.0f);
-    std::uint64_t hash = 14695981039346656037ull;   // FNV-1a
-    auto mix = [&hash](float v) {
-        std::uint32_t b = bits(v);
-        for (int i = 0; i < 4; ++i, b >>= 8) {
-            hash = (hash ^ (b & 0xFFu)) * 1099511628211ull;
+    for (const tremoloPath path : availablePaths()) {
+        for (const int blockSize : {1, 7, 8, 64, 512, 4096}) {
+            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
+            tremoloEngine e = readyEngine(48000.0f, 6000.0f, 0.0f);
+            int eighths = 0;
+            float a = 0.0f;
+            std::uint32_t n = 0;
+            for (const Segment& seg : segments) {
+                pluginSetParameter(e, 0, seg.rateHz);
+                pluginSetParameter(e, 1, seg.amountPercent);
+                std::vector<float> x(static_cast<std::size_t>(seg.samples));
+                for (float& v : x) v = static_cast<float>(static_cast<int>(n++ % 23u) - 11) * 0.173f;
+                const std::vector<float> y = render(e, x, blockSize, path);
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    eighths = (eighths + seg.eighthsPerSample) % 8;
+                    a = (a - seg.target) * coef + seg.target;
+                    const float g = a * (1.0f + sineOfEighth[eighths]) - std::fabs(a);
+                    ASSERT_EQ(bits(y[i]), bits(g * x[i] + x[i])) << "sample " << i << " of rate " << seg.rateHz;
+                }
+            }
+            tremoloEngine expected = e;
+            expected.lfoPhase = static_cast<float>(eighths) * 0.125f;
+            expected.amountState = a;
+            expected.amountTarget = 0.0f;
+            expected.rate = expected.ratePrev = 12000.0f;
+            expected.incState = expected.incTarget = 0.25f;
+            expectSameEngine(e, expected);
         }
-    };
-    std::size_t t = 0;
-    for (const Step& s : steps) {
-        pluginSetParameter(e, 0, s.rateHz);
-        pluginSetParameter(e, 1, s.amountPercent);
-        std::vector<float> x(static_cast<std::size_t>(s.blockSize));
-        for (float& v : x) v = 0.7f * static_cast<float>((t++ % 211u)) / 211.0f - 0.35f;
-        for (float v : render(e, x, s.blockSize)) mix(v);
     }
-    for (const EngineField& f : kEngineFields) mix(e.*f.member);
-    EXPECT_EQ(hash, 15433509855326344075ull);
 }
 
 TEST_F(TremoloEngine, NonFiniteInputStaysAtItsSample) {
