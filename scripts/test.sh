@@ -3,14 +3,18 @@
 # and host integration tests; the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
 # wine and the byte-for-byte comparison of both platforms' output; the macOS
-# compile-and-link check; and bounded fuzzing runs.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz
+# compile-and-link check; bounded fuzzing runs; and both README commands in a
+# minimal Debian root, as a new user runs them. Each stage prints a few lines;
+# its logs are in the build folders, and a failure shows the end of its log.
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows macos fuzz fresh
+# LT_JOBS sets the number of build jobs (default: all cores).
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+. scripts/common.sh
+jobs=$lt_jobs
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows macos fuzz}
+stages=${*:-native asan tsan windows macos fuzz fresh}
 
 scripts/deps.sh tests || exit 1
 
@@ -37,22 +41,30 @@ build() {
 
 configure_and_test() {
   dir=$1; filter=$2; shift 2
-  build "$dir" "$@" && ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 $filter
+  build "$dir" "$@" && lt_ctest "$dir/ctest.log" --test-dir "$dir" -j "$jobs" --timeout 600 $filter
 }
 
-native() { configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON; }
+native() {
+  configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON && scripts/install-check.sh "$root/build" linux
+}
 asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
 tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
-windows() { scripts/windows/test.sh "$root/build-windows" "$root/build"; }
-macos() { scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"; }
+windows() {
+  scripts/windows/test.sh "$root/build-windows" "$root/build" && scripts/install-check.sh "$root/build-windows" windows
+}
+macos() {
+  scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json" &&
+  scripts/install-check.sh "$root/build-macos" macos
+}
 fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
 }
+fresh() { scripts/deps.sh fresh && scripts/fresh/run.sh "$root/build-fresh"; }
 
 for stage in $stages; do
   case $stage in
-    native|asan|tsan|windows|macos|fuzz) run_stage "$stage" "$stage" ;;
+    native|asan|tsan|windows|macos|fuzz|fresh) run_stage "$stage" "$stage" ;;
     *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
   esac
 done
