@@ -41,7 +41,8 @@ build() {
 
 configure_and_test() {
   dir=$1; filter=$2; shift 2
-  build "$dir" "$@" && lt_ctest "$dir/ctest.log" --test-dir "$dir" -j "$jobs" --timeout 600 $filter
+  build "$dir" -DLT_BUILD_TESTS=ON "$@" &&
+  lt_ctest "$dir/ctest.log" --test-dir "$dir" -j "$jobs" --timeout 600 --no-tests=error $filter
 }
 
 native() {
