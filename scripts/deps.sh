@@ -50,15 +50,17 @@ echo "installing:$missing"
 echo "  (apt's full output: $log)"
 export DEBIAN_FRONTEND=noninteractive
 
-# Condenses apt's output into one line per phase with a count every 50 packages.
+# Condenses apt's output: the size, then each phase halfway and at its end.
 progress() {
   awk '
-    /^(Need to get|[0-9]+ upgraded)/ { print "  " $0; fflush() }
-    /^Get:/ { if (++got % 50 == 0) { print "  downloaded " got " files"; fflush() } }
-    /^Unpacking / { if (++unpacked == 1) { print "  unpacking"; fflush() } }
-    /^Setting up / { if (++set % 50 == 0) { print "  set up " set " packages"; fflush() } }
-    /^(E|W): / { print "  " $0; fflush() }
-    END { if (set) print "  set up " set " packages in all" }'
+    function step(n, what) {
+      if (total && n * 2 >= (done[what] + 1) * total) { print "  " what " " n " of " total; done[what]++; fflush() }
+    }
+    /^[0-9]+ upgraded, [0-9]+ newly installed/ { total = $1 + $3; print "  " $0; fflush() }
+    /^Need to get/ { print "  " $0; fflush() }
+    /^Get:/ { step(++got, "downloaded") }
+    /^Setting up / { step(++set, "set up") }
+    /^(E|W): / { print "  " $0; fflush() }'
 }
 
 status=0
