@@ -27,7 +27,7 @@ cache=${LT_FRESH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lanterfell_trem/fresh}
 log=$work/fresh.log
 suite=bookworm
 
-say() { echo "$*"; echo "== $*" >>"$log"; }
+step_pid=""
 
 # Mount points under the root, deepest first.
 mounts_under_root() {
@@ -60,6 +60,7 @@ release_root() {
 finish() {
   status=$?
   trap - EXIT INT TERM HUP
+  [ -z "$step_pid" ] || kill "$step_pid" 2>/dev/null
   release_root
   left=$(mounts_under_root)
   running=$(processes_in_root)
@@ -122,7 +123,10 @@ step() {
   what=$1; shift
   start=$(date +%s)
   echo "== $what" >>"$log"
-  if "$@" >>"$log" 2>&1; then
+  # In the background, so that a signal is handled at once, not after the step.
+  "$@" >>"$log" 2>&1 &
+  step_pid=$!
+  if wait "$step_pid"; then
     echo "$what ($(( $(date +%s) - start )) s)"
   else
     echo "FAILED: $what; the end of $log:"
