@@ -46,7 +46,8 @@ configure_and_test() {
 }
 
 native() {
-  configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON && scripts/install-check.sh "$root/build" linux
+  configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON && scripts/install-check.sh "$root/build" linux &&
+  scripts/configure-check.sh "$root/build/configure-check"
 }
 asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
 tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
