@@ -42,6 +42,23 @@ processes_in_root() {
   done
 }
 
+# A process and all its descendants (debootstrap, for one, runs outside the
+# root and ignores TERM while it works).
+tree_of() {
+  ps -e -o pid= -o ppid= | awk -v top="$1" '
+    { parent[$1] = $2 }
+    END { for (p in parent) { q = p; while (q != top && q in parent && q > 1) q = parent[q]; if (q == top) print p } }'
+}
+
+stop_tree() {
+  for signal in TERM KILL; do
+    pids=$(tree_of "$1")
+    [ -n "$pids" ] || break
+    kill -s "$signal" $pids 2>/dev/null
+    sleep 1
+  done
+}
+
 release_root() {
   for signal in TERM KILL; do
     pids=$(processes_in_root)
@@ -60,7 +77,7 @@ release_root() {
 finish() {
   status=$?
   trap - EXIT INT TERM HUP
-  [ -z "$step_pid" ] || kill "$step_pid" 2>/dev/null
+  [ -z "$step_pid" ] || stop_tree "$step_pid"
   release_root
   left=$(mounts_under_root)
   running=$(processes_in_root)
@@ -195,4 +212,4 @@ step "the bundle alone (-DLT_BUILD_TESTS=OFF), installed with --prefix DIR" in_r
   test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
 
 step "scripts/test.sh native" in_root "cd $checkout && scripts/test.sh native"
-grep -E '^[0-9]+% tests passed|^install layout' "$log" | tail -n 2
+sed -n '/^==== native$/,/^==== native passed/p' "$log" | sed '1d;$d' 
