@@ -1,13 +1,14 @@
 #!/bin/sh
 # Both README commands from nothing, as a new user runs them: makes a minimal
 # Debian 12 root (debootstrap --variant=minbase, from the Debian source this
-# machine's apt uses), adds git, clones the committed HEAD of this checkout
-# into it, and runs inside it, as root: scripts/demo.sh; a plain configure,
-# which must stop and name the test packages and -DLT_BUILD_TESTS=OFF; the
-# bundle alone with that option and its install under a prefix; and
-# scripts/test.sh native.
+# machine's apt uses), adds git, and clones the committed HEAD of this
+# checkout into it. In a copy (WORK_DIR/bare) that gets only cmake, g++ and
+# make, it builds the bundle alone (-DLT_BUILD_TESTS=OFF) and installs it under
+# a prefix. In the root itself (WORK_DIR/root) it runs, as root,
+# scripts/demo.sh; a plain configure, which must stop and name the test
+# packages and -DLT_BUILD_TESTS=OFF; and scripts/test.sh native.
 #
-# The root lives in WORK_DIR/root. proc, sys, dev, dev/pts, dev/shm and apt's
+# proc, sys, dev, dev/pts, dev/shm and apt's
 # download cache are mounted into it while it runs; on every way out (success,
 # failure, interruption) whatever still runs in the root is killed and every
 # mount under it is undone, and the stage fails if anything is left.
@@ -29,16 +30,16 @@ suite=bookworm
 
 step_pid=""
 
-# Mount points under the root, deepest first.
+# Mount points under WORK_DIR (every root of the stage lives there), deepest first.
 mounts_under_root() {
-  awk -v root="$target" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo |
+  awk -v work="$work" 'index($5, work "/") == 1 { print $5 }' /proc/self/mountinfo |
     awk '{ print length($0) " " $0 }' | sort -rn | cut -d' ' -f2-
 }
 
-# Processes whose root directory is the Debian root.
+# Processes whose root directory is one of the stage's roots.
 processes_in_root() {
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$target" ] && echo "${p#/proc/}"
+    case $(readlink "$p/root" 2>/dev/null) in "$work"/*) echo "${p#/proc/}" ;; esac
   done
 }
 
@@ -82,10 +83,10 @@ finish() {
   left=$(mounts_under_root)
   running=$(processes_in_root)
   if [ -n "$left" ] || [ -n "$running" ]; then
-    echo "left behind under $target: mounts: ${left:-none}; processes: ${running:-none}"
+    echo "left behind under $work: mounts: ${left:-none}; processes: ${running:-none}"
     status=1
   else
-    echo "nothing mounted or running under $target"
+    echo "nothing mounted or running under $work"
   fi
   exit $status
 }
@@ -172,22 +173,41 @@ configure_apt() {
 
 unpack_base() { mkdir -p "$target" && tar -C "$target" -xf "$base"; }
 
+rev=$(git -C "$repo" rev-parse --short HEAD)
+checkout=/root/lanterfell_trem
+# Network, apt's source, the mounts and the clone, in the root $target.
+prepare_root() {
+  cp /etc/resolv.conf "$target/etc/resolv.conf" && configure_apt &&
+  mount_root &&
+  git -C "$repo" bundle create "$target/tmp/lanterfell_trem.bundle" HEAD &&
+  chroot "$target" git -c advice.detachedHead=false clone -q /tmp/lanterfell_trem.bundle $checkout
+}
+
 mkdir -p "$cache"
-rm -rf --one-file-system "$target"
+rm -rf --one-file-system "$work/root" "$work/bare"
 base=$cache/base-$suite-$(date -u +%Y%m%d).tar
+target=$work/root
 if [ -f "$base" ]; then
   step "minimal Debian root with git, from the cached base of today" unpack_base
 else
   step "minimal Debian root (debootstrap --variant=minbase $suite from $mirror) with git" make_base
 fi
-cp /etc/resolv.conf "$target/etc/resolv.conf"
-configure_apt
-step "mounts" mount_root
 
-rev=$(git -C "$repo" rev-parse --short HEAD)
-step "clone of $rev" sh -c "git -C '$repo' bundle create '$target/tmp/lanterfell_trem.bundle' HEAD &&
-  chroot '$target' git -c advice.detachedHead=false clone -q /tmp/lanterfell_trem.bundle /root/lanterfell_trem"
-checkout=/root/lanterfell_trem
+# A second root from the same base gets only what the bundle alone needs.
+target=$work/bare
+bare_root() { unpack_base && prepare_root; }
+step "second root with git; mounts; clone of $rev" bare_root
+step "the bundle alone with only cmake, g++ and make (scripts/deps.sh build), installed with --prefix DIR" in_root "
+  cd $checkout && scripts/deps.sh build && cmake -S . -B /root/plain -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF &&
+  cmake --build /root/plain -j \${LT_JOBS:-\$(nproc)} && cmake --install /root/plain --prefix /root/staged &&
+  test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
+  test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
+release_root
+[ -z "$(mounts_under_root)" ] || { echo "cannot unmount $target"; exit 1; }
+rm -rf --one-file-system "$target"
+
+target=$work/root
+step "mounts; clone of $rev" prepare_root
 
 step "scripts/demo.sh" in_root "cd $checkout && scripts/demo.sh"
 step "the demo's WAV file, plot and installed bundle" in_root "
@@ -205,11 +225,6 @@ plain_configure() {
   grep -q -- '-DLT_BUILD_TESTS=OFF' "$work/plain-configure.log"
 }
 step "a plain configure stops, naming googletest, libgtest-dev and -DLT_BUILD_TESTS=OFF" plain_configure
-step "the bundle alone (-DLT_BUILD_TESTS=OFF), installed with --prefix DIR" in_root "
-  cd $checkout && rm -rf /root/plain && cmake -S . -B /root/plain -DLT_BUILD_TESTS=OFF &&
-  cmake --build /root/plain -j \${LT_JOBS:-\$(nproc)} && cmake --install /root/plain --prefix /root/staged &&
-  test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
-  test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
 
 step "scripts/test.sh native" in_root "cd $checkout && scripts/test.sh native"
 sed -n '/^==== native$/,/^==== native passed/p' "$log" | sed '1d;$d' 
