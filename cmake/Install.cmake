@@ -36,6 +36,19 @@ else()
   set(LT_USER_PRESETS_DIR "\$ENV{HOME}/.vst3/presets")
 endif()
 
+# On a Windows or macOS machine the folders hang off the drive or file-system
+# root, so a plain `cmake --install build` starts there unless a prefix is
+# given. Cross builds keep CMake's default and want `--prefix DIR`.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND
+   ((WIN32 AND CMAKE_HOST_WIN32) OR (APPLE AND CMAKE_HOST_APPLE)))
+  if(WIN32)
+    set(_lt_root "$ENV{SystemDrive}/")
+  else()
+    set(_lt_root "/")
+  endif()
+  set(CMAKE_INSTALL_PREFIX "${_lt_root}" CACHE PATH "Install prefix" FORCE)
+endif()
+
 set(LT_INSTALL_VST3_DIR "${_lt_vst3_default}" CACHE STRING
     "VST 3 folder, relative to the install prefix (or absolute)")
 set(LT_INSTALL_PRESETS_DIR "${_lt_presets_default}" CACHE STRING

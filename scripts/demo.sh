@@ -1,21 +1,23 @@
 #!/bin/sh
-# The plug-in doing its job: builds the bundle and the vst3-render host tool,
-# installs the bundle into the user's VST 3 folder, and renders a demo signal
-# through it in a real host at Rate 4 Hz, Amount 80 %, writing a WAV file and a
-# plot of it into one output folder.
-# Usage: scripts/demo.sh [OUTPUT_DIR]
+# The plug-in doing its job: builds the bundle and the vst3-render host tool
+# (no tests, so none of the test libraries are needed), installs the bundle
+# into the user's VST 3 folder with `cmake --install build --component user`,
+# and renders a demo signal through it in a real host at Rate 4 Hz, Amount
+# 80 %, writing a WAV file and a plot of it into one output folder.
+# Usage: scripts/demo.sh [OUTPUT_DIR]   (LT_JOBS sets the number of build jobs)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/common.sh
 out=${1:-$root/out/demo}
-jobs=$(nproc 2>/dev/null || echo 2)
 
-scripts/deps.sh tools
+scripts/deps.sh demo
 echo "building the bundle and vst3-render (the first build of the host library takes a few minutes)"
 mkdir -p "$root/build"
 log="$root/build/demo-build.log"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TOOLS=ON >"$log" 2>&1 &&
-  cmake --build "$root/build" -j "$jobs" --target lanterfell_trem vst3-render >>"$log" 2>&1 ||
-  { tail -n 40 "$log"; exit 1; }
-cmake --install "$root/build" --component user
+: >"$log"
+lt_quiet "$log" cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=ON
+lt_quiet "$log" cmake --build "$root/build" -j "$lt_jobs" --target lanterfell_trem vst3-render
+lt_quiet "$log" cmake --install "$root/build" --component user
+echo "installed into ${HOME}/.vst3/lanterfell_trem.vst3"
 tools/demo.sh "$root/build" "$out"

@@ -4,14 +4,18 @@
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
 # wine and the byte-for-byte comparison of both platforms' output; the same for
 # the Linux arm64 module under qemu; the macOS compile-and-link check; bounded
-# fuzzing runs; and the release packages.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos fuzz packages
+# fuzzing runs; the release packages; and both README commands in a minimal
+# Debian root, as a new user runs them. Each stage prints a few lines;
+# its logs are in the build folders, and a failure shows the end of its log.
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos fuzz packages fresh
+# LT_JOBS sets the number of build jobs (default: all cores).
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+. scripts/common.sh
+jobs=$lt_jobs
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows arm64 macos fuzz packages}
+stages=${*:-native asan tsan windows arm64 macos fuzz packages fresh}
 
 scripts/deps.sh tests || exit 1
 
@@ -38,15 +42,24 @@ build() {
 
 configure_and_test() {
   dir=$1; filter=$2; shift 2
-  build "$dir" "$@" && ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 $filter
+  build "$dir" -DLT_BUILD_TESTS=ON "$@" &&
+  lt_ctest "$dir/ctest.log" --test-dir "$dir" -j "$jobs" --timeout 600 --no-tests=error $filter
 }
 
-native() { configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON; }
+native() {
+  configure_and_test "$root/build" "" -DLT_BUILD_TOOLS=ON && scripts/install-check.sh "$root/build" linux &&
+  scripts/configure-check.sh "$root/build/configure-check"
+}
 asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
 tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
-windows() { scripts/windows/test.sh "$root/build-windows" "$root/build"; }
+windows() {
+  scripts/windows/test.sh "$root/build-windows" "$root/build" && scripts/install-check.sh "$root/build-windows" windows
+}
 arm64() { scripts/arm64/test.sh "$root/build-arm64" "$root/build"; }
-macos() { scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"; }
+macos() {
+  scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json" &&
+  scripts/install-check.sh "$root/build-macos" macos
+}
 fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
@@ -55,10 +68,11 @@ fuzz() {
 packages() {
   build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/vst3-render"
 }
+fresh() { scripts/deps.sh fresh && scripts/fresh/run.sh "$root/build-fresh"; }
 
 for stage in $stages; do
   case $stage in
-    native|asan|tsan|windows|arm64|macos|fuzz|packages) run_stage "$stage" "$stage" ;;
+    native|asan|tsan|windows|arm64|macos|fuzz|packages|fresh) run_stage "$stage" "$stage" ;;
     *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
   esac
 done

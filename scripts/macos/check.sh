@@ -7,22 +7,30 @@
 # PkgInfo, moduleinfo.json). Usage: check.sh [build-dir] [reference moduleinfo.json]
 # The reference, when given (e.g. the Linux bundle's, which the tests compare
 # with its factory), must equal the macOS bundle's file byte for byte.
+# Prints failures and a summary line; every check is listed in check.log in the
+# build folder.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/common.sh"
 build=${1:-$root/build-macos}
 reference=${2:-}
 name=lanterfell_trem
 bundle=$build/$name.vst3
 binary=$bundle/Contents/MacOS/$name
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+mkdir -p "$build"
+report=$build/check.log
+: >"$report"
+fail() { echo "FAIL: $*" | tee -a "$report"; failures=$((failures + 1)); }
+pass() { echo "ok: $*" >>"$report"; }
 
 # Nothing from the build machine's library path may reach the link.
 unset LIBRARY_PATH
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
+log=$build/build.log
+: >"$log"
+lt_quiet "$log" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/darwin-check.cmake"
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+lt_quiet "$log" cmake --build "$build" -j "$lt_jobs"
 
 slices="x86_64 arm64"
 archs=$(llvm-lipo-14 -archs "$binary" 2>&1 | sed 's/ *$//' || true)
@@ -94,5 +102,6 @@ if [ -n "$reference" ]; then
     && pass "moduleinfo.json equals $reference" || fail "moduleinfo.json differs from $reference"
 fi
 
-[ "$failures" -eq 0 ] && echo "macOS link check passed" || echo "macOS link check: $failures failure(s)"
+[ "$failures" -eq 0 ] && echo "macOS link check passed (each check: $report)" ||
+  echo "macOS link check: $failures failure(s) (list: $report)"
 [ "$failures" -eq 0 ]

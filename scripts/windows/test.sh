@@ -3,21 +3,25 @@
 # under wine and, given a native build, compares the render scenarios of both
 # platforms byte for byte. Usage: test.sh [windows-build-dir] [native-build-dir]
 # The exit code is 0 when every test passed and the outputs are identical.
+# It prints a few lines; the logs are in the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/common.sh"
 build=${1:-$root/build-windows}
 native=${2:-}
 # Absolute paths: wine insists on them for its prefix.
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 [ -z "$native" ] || native=$(cd "$native" && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$lt_jobs
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+log=$build/build.log
+: >"$log"
+lt_quiet "$log" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake"
-cmake --build "$build" -j "$jobs"
+lt_quiet "$log" cmake --build "$build" -j "$jobs"
 
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -34,13 +38,22 @@ fi
 "$wine" wineboot </dev/null >/dev/null 2>&1
 
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 </dev/null || status=1
+printf 'under wine: '
+lt_ctest "$build/ctest.log" --test-dir "$build" -j "$jobs" --timeout 300 </dev/null || status=1
 
 if [ -n "$native" ]; then
-  echo "== render scenarios: $native (native) against $build (wine)"
-  cmake --build "$native" --target lanterfell_scenarios -j "$jobs"
+  # The comparison lists every differing element; the terminal gets its sum.
+  report=$build/scenarios-compare.log
   scenarios=$native/tests/platforms/lanterfell_scenarios
-  "$scenarios" render "$native/platforms-out" >/dev/null || status=1
-  "$scenarios" compare "$native/platforms-out" "$build/platforms-out" || status=1
+  lt_quiet "$log" cmake --build "$native" --target lanterfell_scenarios -j "$jobs" || status=1
+  lt_quiet "$log" "$scenarios" render "$native/platforms-out" || status=1
+  compared=0
+  "$scenarios" compare "$native/platforms-out" "$build/platforms-out" >"$report" 2>&1 || compared=1
+  last_bit=$(grep -c '^LAST-BIT' "$report" || true)
+  echo "render scenarios against $native: $(tail -n 1 "$report"), $last_bit with last-bit differences only (details: $report)"
+  if [ "$compared" -ne 0 ]; then
+    status=1
+    grep -E '^(DIFFERENT|MISSING)' "$report" || tail -n 20 "$report"
+  fi
 fi
 exit $status

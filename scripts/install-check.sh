@@ -1,0 +1,108 @@
+#!/bin/sh
+# Installs a built bundle the ways users and packagers do and checks where
+# every file lands: `--prefix /usr` and `--prefix /usr/local` (through
+# DESTDIR), `--prefix DIR`, and the component `user` with the user's folders
+# taken from a scratch environment. Each time the bundle must appear whole and
+# exactly as built, with the right modes, and nothing may land outside the
+# VST 3 and preset folders.
+# Usage: scripts/install-check.sh BUILD_DIR linux|windows|macos
+# The exit code is 0 when every check passed.
+set -eu
+[ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR linux|windows|macos" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+platform=$2
+name=lanterfell_trem
+built=$build/$name.vst3
+scratch=$build/install-check
+log=$scratch.log
+failures=0
+fail() { echo "install-check ($platform): FAIL: $*"; failures=$((failures + 1)); }
+
+# The bundle's files, relative to the bundle folder, with their modes: the
+# library is a plain 644 file except the macOS executable.
+case $platform in
+  linux)
+    bundle="Contents/$(uname -m)-linux/$name.so 644
+Contents/Resources/moduleinfo.json 644"
+    system_vst3=lib/vst3; system_presets=share/vst3/presets ;;
+  windows)
+    bundle="Contents/Resources/moduleinfo.json 644
+Contents/x86_64-win/$name.vst3 644"
+    system_vst3="Program Files/Common Files/VST3"; system_presets="ProgramData/VST3 Presets" ;;
+  macos)
+    bundle="Contents/Info.plist 644
+Contents/MacOS/$name 755
+Contents/PkgInfo 644
+Contents/Resources/moduleinfo.json 644"
+    system_vst3=Library/Audio/Plug-Ins/VST3; system_presets=Library/Audio/Presets ;;
+  *) echo "usage: $0 BUILD_DIR linux|windows|macos" >&2; exit 2 ;;
+esac
+bundle=$(echo "$bundle" | LC_ALL=C sort)
+
+# Checks the tree under `top` after one install: the bundle in `vst3` (relative
+# to top) exactly, the same bytes as the build's, and every other file under
+# `presets`.
+check_tree() {
+  what=$1; top=$2; vst3=$3; presets=$4
+  if [ ! -d "$top/$vst3/$name.vst3" ]; then
+    fail "$what: no $top/$vst3/$name.vst3"
+    return
+  fi
+  got=$(cd "$top/$vst3/$name.vst3" && find . -type f -printf '%P %m\n' | LC_ALL=C sort)
+  [ "$got" = "$bundle" ] || fail "$what: $top/$vst3/$name.vst3 holds
+$got
+instead of
+$bundle"
+  echo "$bundle" | while read -r file mode; do
+    [ ! -f "$top/$vst3/$name.vst3/$file" ] || cmp -s "$built/$file" "$top/$vst3/$name.vst3/$file" ||
+      echo "$file differs from the build's"
+  done >"$scratch/differs"
+  [ ! -s "$scratch/differs" ] || fail "$what: $(cat "$scratch/differs")"
+  stray=$(cd "$top" && find . -type f -printf '%P\n' | grep -v -F -e "$vst3/$name.vst3/" -e "$presets/" || true)
+  [ -z "$stray" ] || fail "$what: files outside the VST 3 and preset folders: $stray"
+}
+
+# `cmake --install` with the given environment assignments and arguments; its
+# output goes to the log.
+install_into() {
+  echo "== $*" >>"$log"
+  env "$@" >>"$log" 2>&1 || fail "install failed: $* (see $log)"
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+: >"$log"
+installer="cmake --install $build"
+
+# Packagers: the prefix a distribution uses, under a staging folder.
+install_into DESTDIR="$scratch/usr-stage" $installer --prefix /usr
+check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets"
+install_into DESTDIR="$scratch/usr-local-stage" $installer --prefix /usr/local
+check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets"
+# A folder of one's own, given directly.
+# The user's folders stay untouched by a plain install.
+plain_home=$scratch/plain-home
+install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA="$plain_home/AppData/Roaming" \
+  $installer --prefix "$scratch/prefix"
+[ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
+check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets"
+
+# The user's folders come from the environment at install time, whatever it
+# was at configure time; the prefix is not used.
+home=$scratch/home
+case $platform in
+  linux) user_top=$home; user_vst3=.vst3; user_presets=.vst3/presets ;;
+  macos) user_top=$home; user_vst3=Library/Audio/Plug-Ins/VST3; user_presets=Library/Audio/Presets ;;
+  windows) user_top=$home; user_vst3=AppData/Local/Programs/Common/VST3; user_presets="AppData/Roaming/VST3 Presets" ;;
+esac
+install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
+  $installer --component user --prefix "$scratch/unused-prefix"
+check_tree "--component user" "$user_top" "$user_vst3" "$user_presets"
+[ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
+
+if [ "$failures" -eq 0 ]; then
+  echo "install layout ($platform) as expected: --prefix /usr, /usr/local, DIR; --component user"
+else
+  echo "install layout ($platform): $failures failure(s); log: $log"
+  exit 1
+fi
