@@ -99,9 +99,28 @@ install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppD
   $installer --component user --prefix "$scratch/unused-prefix"
 check_tree "--component user" "$user_top" "$user_vst3" "$user_presets"
 [ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
+# Staged under DESTDIR, once: the folders land inside the staging folder.
+stage=$scratch/user-stage
+install_into DESTDIR="$stage" HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
+  $installer --component user
+check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets"
+# Without the variable the folder would start at the root: the install stops
+# instead, and writes nothing.
+case $platform in
+  linux|macos) unset_var=HOME ;;
+  windows) unset_var=LOCALAPPDATA ;;
+esac
+orphan=$scratch/orphan-stage
+echo "== $unset_var unset: --component user" >>"$log"
+if env HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
+     sh -c 'unset "$1"; shift; exec "$@"' - "$unset_var" env DESTDIR="$orphan" $installer --component user >>"$log" 2>&1; then
+  fail "--component user with $unset_var unset succeeded"
+fi
+grep -q "needs the environment variable $unset_var" "$log" || fail "--component user with $unset_var unset: no message naming it"
+[ -z "$(find "$orphan" -type f 2>/dev/null)" ] || fail "--component user with $unset_var unset wrote: $(find "$orphan" -type f)"
 
 if [ "$failures" -eq 0 ]; then
-  echo "install layout ($platform) as expected: --prefix /usr, /usr/local, DIR; --component user"
+  echo "install layout ($platform) as expected: --prefix /usr, /usr/local, DIR; --component user, also under DESTDIR and refused without its folder variable"
 else
   echo "install layout ($platform): $failures failure(s); log: $log"
   exit 1
