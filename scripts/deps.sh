@@ -30,10 +30,12 @@ for job in "$@"; do
   case $job in
     build) want="$want $build" ;;
     demo|tools) want="$want $demo" ;;
-    tests) want="$want $tests" ;;
+    tests) want="$want $tests $packages" ;;
     bench) want="$want $bench" ;;
+    packages) want="$want $build $packages" ;;
+    arm64) want="$want $build $arm64" ;;
     fresh) want="$want $fresh" ;;
-    all) want="$want $tests $bench $fresh" ;;
+    all) want="$want $tests $bench $packages $arm64 $fresh" ;;
     *) echo "usage: $0 build|demo|tests|bench|packages|arm64|fresh|all..." >&2; exit 2 ;;
   esac
 done

@@ -4,27 +4,42 @@
 # compares the render scenarios of both byte for byte.
 # Usage: test.sh [arm64-build-dir] [native-build-dir]
 # The exit code is 0 when every test passed and the outputs are identical.
+# It prints a few lines; the logs are in the build folder.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/common.sh"
 build=${1:-$root/build-arm64}
 native=${2:-}
-jobs=$(nproc 2>/dev/null || echo 2)
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+[ -z "$native" ] || native=$(cd "$native" && pwd)
+jobs=$lt_jobs
 
 "$root/scripts/deps.sh" arm64
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+log=$build/build.log
+: >"$log"
+lt_quiet "$log" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake"
-cmake --build "$build" -j "$jobs"
+lt_quiet "$log" cmake --build "$build" -j "$jobs"
 
 # The randomized runs keep their native length: under qemu the whole suite
 # takes well under a minute.
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 </dev/null || status=1
+printf 'under qemu-aarch64: '
+lt_ctest "$build/ctest.log" --test-dir "$build" -j "$jobs" --timeout 600 --no-tests=error </dev/null || status=1
 
 if [ -n "$native" ]; then
-  echo "== render scenarios: $native (x86-64) against $build (arm64 under qemu)"
-  cmake --build "$native" --target lanterfell_scenarios -j "$jobs"
-  "$native/tests/platforms/lanterfell_scenarios" render "$native/platforms-out" >/dev/null || status=1
-  "$native/tests/platforms/lanterfell_scenarios" compare "$native/platforms-out" "$build/platforms-out" || status=1
+  report=$build/scenarios-compare.log
+  scenarios=$native/tests/platforms/lanterfell_scenarios
+  lt_quiet "$log" cmake --build "$native" --target lanterfell_scenarios -j "$jobs" || status=1
+  lt_quiet "$log" "$scenarios" render "$native/platforms-out" || status=1
+  compared=0
+  "$scenarios" compare "$native/platforms-out" "$build/platforms-out" >"$report" 2>&1 || compared=1
+  echo "render scenarios against $native: $(tail -n 1 "$report") (details: $report)"
+  if [ "$compared" -ne 0 ]; then
+    status=1
+    grep -E '^(DIFFERENT|MISSING|LAST-BIT)' "$report" || tail -n 20 "$report"
+  fi
 fi
 exit $status
