@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs the fuzz targets of a fuzz build for a bounded time each, starting from
-# a scratch copy of the committed seed corpus (which stays as it is), and
-# prints the executions of each target and their total. Builds nothing.
+# Runs the fuzz targets of a fuzz build side by side for a bounded time each,
+# starting from a scratch copy of the committed seed corpus (which stays as it
+# is), and prints the executions of each target and their total. Builds nothing.
 # Exits non-zero when a target finds anything (a sanitizer report, a broken
 # invariant, a leak, a hang past 5 s, running out of memory) or is missing; the
 # input that did it is kept in BUILD_DIR/fuzz-findings/TARGET/ and the end of
@@ -18,14 +18,16 @@ seconds=$2
 shift 2
 targets=${*:-fuzz_state fuzz_value_text fuzz_process fuzz_call_order fuzz_preset}
 
-failed=""
-total=0
-for target in $targets; do
+# One target, run in the background: its line of the report goes to
+# BUILD_DIR/fuzz-TARGET.result, its status to BUILD_DIR/fuzz-TARGET.status.
+run_target() {
+  target=$1
+  result=$build/fuzz-$target.result
   binary=$build/fuzz/$target
   if [ ! -x "$binary" ]; then
-    echo "$target: not built ($binary)"
-    failed="$failed $target"
-    continue
+    echo "$target: not built ($binary)" >"$result"
+    echo "0 1" >"$build/fuzz-$target.status"
+    return
   fi
   scratch=$(mktemp -d)
   mkdir -p "$scratch/corpus"
@@ -39,14 +41,31 @@ for target in $targets; do
   rm -rf "$scratch"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   runs=${runs:-0}
-  total=$((total + runs))
   if [ "$rc" -ne 0 ]; then
-    echo "$target: FINDING after $runs executions (exit $rc); input in $findings/, log $log"
-    tail -n 60 "$log"
-    failed="$failed $target"
+    { echo "$target: FINDING after $runs executions (exit $rc); input in $findings/, log $log"
+      tail -n 60 "$log"; } >"$result"
   else
-    echo "$target: $runs executions in $seconds s, nothing found"
+    echo "$target: $runs executions in $seconds s, nothing found" >"$result"
   fi
+  echo "$runs $rc" >"$build/fuzz-$target.status"
+}
+
+# The targets run side by side, so the stage takes one target's time.
+pids=""
+for target in $targets; do
+  run_target "$target" &
+  pids="$pids $!"
+done
+trap 'kill $pids 2>/dev/null' INT TERM HUP
+wait
+
+failed=""
+total=0
+for target in $targets; do
+  cat "$build/fuzz-$target.result"
+  read -r runs rc <"$build/fuzz-$target.status"
+  total=$((total + runs))
+  [ "$rc" -eq 0 ] || failed="$failed $target"
 done
 
 echo "total: $total executions"
