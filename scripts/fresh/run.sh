@@ -201,7 +201,8 @@ step "the bundle alone with only cmake, g++ and make (scripts/deps.sh build), in
   cd $checkout && scripts/deps.sh build && cmake -S . -B /root/plain -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF &&
   cmake --build /root/plain -j \${LT_JOBS:-\$(nproc)} && cmake --install /root/plain --prefix /root/staged &&
   test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
-  test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
+  test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json &&
+  test -s '/root/staged/share/vst3/presets/Velmorin/Lanterfell tremolo example/Slow Swell.vstpreset'"
 release_root
 [ -z "$(mounts_under_root)" ] || { echo "cannot unmount $target"; exit 1; }
 rm -rf --one-file-system "$target"
@@ -210,9 +211,10 @@ target=$work/root
 step "mounts; clone of $rev" prepare_root
 
 step "scripts/demo.sh" in_root "cd $checkout && scripts/demo.sh"
-step "the demo's WAV file, plot and installed bundle" in_root "
+step "the demo's WAV file, plot, installed bundle and presets" in_root "
   test -s $checkout/out/demo/tremolo-demo.wav && test -s $checkout/out/demo/tremolo-demo.png &&
-  test -f /root/.vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so"
+  test -f /root/.vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
+  test -s '/root/.vst3/presets/Velmorin/Lanterfell tremolo example/Slow Swell.vstpreset'"
 
 # The demo brings no test libraries, so a plain configure meets their absence.
 plain_configure() {
