@@ -28,3 +28,23 @@ lt_ctest() {
   tail -n 80 "$_lt_log"
   return 1
 }
+
+# Renders the scenarios with the native build and compares them byte for byte
+# with those the other platform's tests wrote into `$2/platforms-out`. Prints
+# one summary line (`$3` names the platform); every differing element is listed
+# in `$2/scenarios-compare.log`. The build steps' output goes to the log `$4`.
+lt_compare_scenarios() {
+  _lt_native=$1; _lt_other=$2; _lt_platform=$3; _lt_log=$4
+  _lt_report=$_lt_other/scenarios-compare.log
+  _lt_scenarios=$_lt_native/tests/platforms/lanterfell_scenarios
+  lt_quiet "$_lt_log" cmake --build "$_lt_native" --target lanterfell_scenarios -j "$lt_jobs" || return 1
+  lt_quiet "$_lt_log" "$_lt_scenarios" render "$_lt_native/platforms-out" || return 1
+  _lt_compared=0
+  "$_lt_scenarios" compare "$_lt_native/platforms-out" "$_lt_other/platforms-out" >"$_lt_report" 2>&1 || _lt_compared=1
+  _lt_last_bit=$(grep -c '^LAST-BIT' "$_lt_report" || true)
+  echo "render scenarios, $_lt_platform against $_lt_native: $(tail -n 1 "$_lt_report"), $_lt_last_bit with last-bit differences only (details: $_lt_report)"
+  if [ "$_lt_compared" -ne 0 ]; then
+    grep -E '^(DIFFERENT|MISSING|LAST-BIT)' "$_lt_report" || tail -n 20 "$_lt_report"
+    return 1
+  fi
+}

@@ -30,16 +30,6 @@ printf 'under qemu-aarch64: '
 lt_ctest "$build/ctest.log" --test-dir "$build" -j "$jobs" --timeout 600 --no-tests=error </dev/null || status=1
 
 if [ -n "$native" ]; then
-  report=$build/scenarios-compare.log
-  scenarios=$native/tests/platforms/lanterfell_scenarios
-  lt_quiet "$log" cmake --build "$native" --target lanterfell_scenarios -j "$jobs" || status=1
-  lt_quiet "$log" "$scenarios" render "$native/platforms-out" || status=1
-  compared=0
-  "$scenarios" compare "$native/platforms-out" "$build/platforms-out" >"$report" 2>&1 || compared=1
-  echo "render scenarios against $native: $(tail -n 1 "$report") (details: $report)"
-  if [ "$compared" -ne 0 ]; then
-    status=1
-    grep -E '^(DIFFERENT|MISSING|LAST-BIT)' "$report" || tail -n 20 "$report"
-  fi
+  lt_compare_scenarios "$native" "$build" arm64 "$log" || status=1
 fi
 exit $status

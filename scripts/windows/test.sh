@@ -42,18 +42,6 @@ printf 'under wine: '
 lt_ctest "$build/ctest.log" --test-dir "$build" -j "$jobs" --timeout 300 </dev/null || status=1
 
 if [ -n "$native" ]; then
-  # The comparison lists every differing element; the terminal gets its sum.
-  report=$build/scenarios-compare.log
-  scenarios=$native/tests/platforms/lanterfell_scenarios
-  lt_quiet "$log" cmake --build "$native" --target lanterfell_scenarios -j "$jobs" || status=1
-  lt_quiet "$log" "$scenarios" render "$native/platforms-out" || status=1
-  compared=0
-  "$scenarios" compare "$native/platforms-out" "$build/platforms-out" >"$report" 2>&1 || compared=1
-  last_bit=$(grep -c '^LAST-BIT' "$report" || true)
-  echo "render scenarios against $native: $(tail -n 1 "$report"), $last_bit with last-bit differences only (details: $report)"
-  if [ "$compared" -ne 0 ]; then
-    status=1
-    grep -E '^(DIFFERENT|MISSING)' "$report" || tail -n 20 "$report"
-  fi
+  lt_compare_scenarios "$native" "$build" Windows "$log" || status=1
 fi
 exit $status
