@@ -264,11 +264,15 @@ TEST_F(TremoloEngine, IncrementFloorStopsTheOscillator) {
 // a cycle, whose sine values follow from the worked ones (sineApprox(0.375)
 // folds to the same angle as 0.125). The amount glides with the documented
 // coefficient; input of many magnitudes and both signs; a rate of 0 holds the
-// phase. Each segment starts a block, whatever the block size.
+// phase. Each segment starts a block, whatever the block size. The mono entry
+// and channel lists of 1 to 3 channels, each channel its own input, take the
+// same gains.
 TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
     const float s = std::bit_cast<float>(0x3F3243F7u);   // sineApprox(0.125) = 0.69634956
     const float sineOfEighth[8] = {0.0f, s, 1.0f, s, -0.0f, -s, -1.0f, -s};
     const float coef = std::bit_cast<float>(0x3F7FE43Bu);   // amountCoef at 48 kHz
+    // Channel c's input is the mono input times an exact power of two.
+    const float channelScale[] = {1.0f, -4.0f, 0.5f};
     struct Segment { float rateHz; float amountPercent; int eighthsPerSample; float target; int samples; };
     const Segment segments[] = {
         {6000.0f, 100.0f, 1, 1.0f, 9001},    // gliding up from 0
@@ -279,31 +283,135 @@ TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
     };
     for (const tremoloPath path : availablePaths()) {
         for (const int blockSize : {1, 7, 8, 64, 512, 4096}) {
-            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
-            tremoloEngine e = readyEngine(48000.0f, 6000.0f, 0.0f);
-            int eighths = 0;
-            float a = 0.0f;
-            std::uint32_t n = 0;
-            for (const Segment& seg : segments) {
-                pluginSetParameter(e, 0, seg.rateHz);
-                pluginSetParameter(e, 1, seg.amountPercent);
-                std::vector<float> x(static_cast<std::size_t>(seg.samples));
-                for (float& v : x) v = static_cast<float>(static_cast<int>(n++ % 23u) - 11) * 0.173f;
-                const std::vector<float> y = render(e, x, blockSize, path);
-                for (std::size_t i = 0; i < x.size(); ++i) {
-                    eighths = (eighths + seg.eighthsPerSample) % 8;
-                    a = (a - seg.target) * coef + seg.target;
-                    const float g = a * (1.0f + sineOfEighth[eighths]) - std::fabs(a);
-                    ASSERT_EQ(bits(y[i]), bits(g * x[i] + x[i])) << "sample " << i << " of rate " << seg.rateHz;
+            for (const int channels : {0, 1, 2, 3}) {   // 0: the mono entry
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize
+                                                << ", channels " << channels);
+                tremoloEngine e = readyEngine(48000.0f, 6000.0f, 0.0f);
+                int eighths = 0;
+                float a = 0.0f;
+                std::uint32_t n = 0;
+                for (const Segment& seg : segments) {
+                    pluginSetParameter(e, 0, seg.rateHz);
+                    pluginSetParameter(e, 1, seg.amountPercent);
+                    std::vector<std::vector<float>> xs(static_cast<std::size_t>(channels > 0 ? channels : 1),
+                                                       std::vector<float>(static_cast<std::size_t>(seg.samples)));
+                    for (std::size_t i = 0; i < xs[0].size(); ++i) {
+                        const float v = static_cast<float>(static_cast<int>(n++ % 23u) - 11) * 0.173f;
+                        for (std::size_t c = 0; c < xs.size(); ++c) xs[c][i] = v * channelScale[c];
+                    }
+                    const std::vector<std::vector<float>> ys =
+                        channels == 0 ? std::vector<std::vector<float>>{render(e, xs[0], blockSize, path)}
+                                      : renderChannels(e, xs, blockSize, path);
+                    for (std::size_t i = 0; i < xs[0].size(); ++i) {
+                        eighths = (eighths + seg.eighthsPerSample) % 8;
+                        a = (a - seg.target) * coef + seg.target;
+                        const float g = a * (1.0f + sineOfEighth[eighths]) - std::fabs(a);
+                        for (std::size_t c = 0; c < xs.size(); ++c) {
+                            ASSERT_EQ(bits(ys[c][i]), bits(g * xs[c][i] + xs[c][i]))
+                                << "sample " << i << " of rate " << seg.rateHz << ", channel " << c;
+                        }
+                    }
                 }
+                tremoloEngine expected = e;
+                expected.lfoPhase = static_cast<float>(eighths) * 0.125f;
+                expected.amountState = a;
+                expected.amountTarget = 0.0f;
+                expected.rate = expected.ratePrev = 12000.0f;
+                expected.incState = expected.incTarget = 0.25f;
+                expectSameEngine(e, expected);
             }
-            tremoloEngine expected = e;
-            expected.lfoPhase = static_cast<float>(eighths) * 0.125f;
-            expected.amountState = a;
-            expected.amountTarget = 0.0f;
-            expected.rate = expected.ratePrev = 12000.0f;
-            expected.incState = expected.incTarget = 0.25f;
-            expectSameEngine(e, expected);
+        }
+    }
+}
+
+// Sample by sample, each channel takes the gain in channel order, so channels
+// that share buffers see each other's writes exactly then: a later channel
+// reads what an earlier one wrote onto its input, an earlier one has read its
+// input before a later one writes over it, the last writer of a shared output
+// wins. With no channels the engine advances alone. Expected values are mono
+// runs of the same engine.
+TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
+    constexpr std::size_t kN = 1000;
+    constexpr std::size_t kShift = 5;
+    const tremoloEngine start = [] {
+        tremoloEngine e = readyEngine(44100.0f, 7.0f, 90.0f);
+        pluginSetParameter(e, 1, 30.0f);   // a glide in progress
+        return e;
+    }();
+    std::vector<float> x0(kN), x1(kN);
+    for (std::size_t i = 0; i < kN; ++i) {
+        x0[i] = std::sin(static_cast<float>(i) * 0.05f);
+        x1[i] = std::cos(static_cast<float>(i) * 0.021f) * 0.5f;
+    }
+    // The mono engine on x, and its record afterwards.
+    auto mono = [&](const std::vector<float>& x, tremoloEngine* after = nullptr) {
+        tremoloEngine e = start;
+        std::vector<float> y(x.size());
+        referenceProcess(e, x.data(), y.data(), static_cast<int32_t>(x.size()));
+        if (after != nullptr) *after = e;
+        return y;
+    };
+    tremoloEngine advanced{};
+    const std::vector<float> a0 = mono(x0, &advanced);
+    const std::vector<float> a1 = mono(x1);
+    // Channel 1's input when channel 0 writes kShift samples ahead into it.
+    std::vector<float> x1Chased(kN);
+    for (std::size_t i = 0; i < kN; ++i) x1Chased[i] = i < kShift ? x1[i] : a0[i - kShift];
+
+    for (const tremoloPath path : availablePaths()) {
+        for (const int32_t blockSize : {1, 8, 333, 1000}) {
+            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
+            auto run = [&](tremoloEngine& e, float* const* x, float* const* y, int32_t channels) {
+                for (std::size_t at = 0; at < kN; at += static_cast<std::size_t>(blockSize)) {
+                    const int32_t n = static_cast<int32_t>(std::min<std::size_t>(blockSize, kN - at));
+                    const float* xs[2];
+                    float* ys[2];
+                    for (int32_t c = 0; c < channels; ++c) xs[c] = x[c] + at, ys[c] = y[c] + at;
+                    tremoloProcessChannelsOn(path, e, xs, ys, channels, n);
+                }
+                expectSameEngine(e, advanced);
+            };
+            {   // channel 0 writes onto channel 1's input, which channel 1 then reads
+                tremoloEngine e = start;
+                std::vector<float> in0 = x0, shared = x1, out1(kN);
+                float* x[] = {in0.data(), shared.data()};
+                float* y[] = {shared.data(), out1.data()};
+                run(e, x, y, 2);
+                EXPECT_EQ(std::memcmp(shared.data(), a0.data(), kN * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(out1.data(), mono(a0).data(), kN * sizeof(float)), 0);
+            }
+            {   // channel 1 writes onto channel 0's input, which channel 0 has read
+                tremoloEngine e = start;
+                std::vector<float> shared = x0, in1 = x1, out0(kN);
+                float* x[] = {shared.data(), in1.data()};
+                float* y[] = {out0.data(), shared.data()};
+                run(e, x, y, 2);
+                EXPECT_EQ(std::memcmp(out0.data(), a0.data(), kN * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(shared.data(), a1.data(), kN * sizeof(float)), 0);
+            }
+            {   // one output for both channels: channel 1 writes last
+                tremoloEngine e = start;
+                std::vector<float> in0 = x0, in1 = x1, out(kN);
+                float* x[] = {in0.data(), in1.data()};
+                float* y[] = {out.data(), out.data()};
+                run(e, x, y, 2);
+                EXPECT_EQ(std::memcmp(out.data(), a1.data(), kN * sizeof(float)), 0);
+            }
+            {   // channel 0 writes kShift samples ahead into channel 1's input
+                tremoloEngine e = start;
+                std::vector<float> in0 = x0, buffer(kN + kShift), out1(kN);
+                std::copy(x1.begin(), x1.end(), buffer.begin());
+                float* x[] = {in0.data(), buffer.data()};
+                float* y[] = {buffer.data() + kShift, out1.data()};
+                run(e, x, y, 2);
+                EXPECT_EQ(std::memcmp(buffer.data(), x1.data(), kShift * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(buffer.data() + kShift, a0.data(), kN * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(out1.data(), mono(x1Chased).data(), kN * sizeof(float)), 0);
+            }
+            {   // no channels
+                tremoloEngine e = start;
+                run(e, nullptr, nullptr, 0);
+            }
         }
     }
 }
