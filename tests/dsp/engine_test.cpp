@@ -333,6 +333,7 @@ TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
 TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
     constexpr std::size_t kN = 1000;
     constexpr std::size_t kShift = 5;
+    constexpr std::size_t kRegion = kN + kShift;
     const tremoloEngine start = [] {
         tremoloEngine e = readyEngine(44100.0f, 7.0f, 90.0f);
         pluginSetParameter(e, 1, 30.0f);   // a glide in progress
@@ -357,60 +358,59 @@ TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
     // Channel 1's input when channel 0 writes kShift samples ahead into it.
     std::vector<float> x1Chased(kN);
     for (std::size_t i = 0; i < kN; ++i) x1Chased[i] = i < kShift ? x1[i] : a0[i - kShift];
+    // A region of kRegion samples: `base` (or zeros) with v written from `at` on.
+    auto region = [&](const std::vector<float>& v, std::size_t at = 0, std::vector<float> base = {}) {
+        base.resize(kRegion);
+        std::copy(v.begin(), v.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
+        return base;
+    };
+    const std::vector<float> none;
 
+    // Four regions, starting as x0, x1 and two of zeros; each channel's x and y
+    // point into them.
+    struct Place { std::size_t region, offset; };
+    struct Row {
+        const char* what;
+        int32_t channels;
+        Place x[2], y[2];
+        std::vector<float> want[4];
+    };
+    const Row rows[] = {
+        {"channel 0 writes onto channel 1's input", 2, {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}},
+         {region(x0), region(a0), region(mono(a0)), region(none)}},
+        {"channel 1 writes onto channel 0's input", 2, {{0, 0}, {1, 0}}, {{2, 0}, {0, 0}},
+         {region(a1), region(x1), region(a0), region(none)}},
+        {"one output for both", 2, {{0, 0}, {1, 0}}, {{2, 0}, {2, 0}},
+         {region(x0), region(x1), region(a1), region(none)}},
+        {"one input for both", 2, {{0, 0}, {0, 0}}, {{2, 0}, {3, 0}},
+         {region(x0), region(x1), region(a0), region(a0)}},
+        {"both in place", 2, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}},
+         {region(a0), region(a1), region(none), region(none)}},
+        {"channel 0 writes ahead into channel 1's input", 2, {{0, 0}, {1, 0}}, {{1, kShift}, {2, 0}},
+         {region(x0), region(a0, kShift, region(x1)), region(mono(x1Chased)), region(none)}},
+        {"no channels", 0, {}, {}, {region(x0), region(x1), region(none), region(none)}},
+    };
     for (const tremoloPath path : availablePaths()) {
         for (const int32_t blockSize : {1, 8, 333, 1000}) {
-            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
-            auto run = [&](tremoloEngine& e, float* const* x, float* const* y, int32_t channels) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize << ", "
+                                                << row.what);
+                std::vector<float> regions[4] = {region(x0), region(x1), region(none), region(none)};
+                tremoloEngine e = start;
                 for (std::size_t at = 0; at < kN; at += static_cast<std::size_t>(blockSize)) {
                     const int32_t n = static_cast<int32_t>(std::min<std::size_t>(blockSize, kN - at));
                     const float* xs[2];
                     float* ys[2];
-                    for (int32_t c = 0; c < channels; ++c) xs[c] = x[c] + at, ys[c] = y[c] + at;
-                    tremoloProcessChannelsOn(path, e, xs, ys, channels, n);
+                    for (int32_t c = 0; c < row.channels; ++c) {
+                        xs[c] = regions[row.x[c].region].data() + row.x[c].offset + at;
+                        ys[c] = regions[row.y[c].region].data() + row.y[c].offset + at;
+                    }
+                    tremoloProcessChannelsOn(path, e, xs, ys, row.channels, n);
+                }
+                for (std::size_t r = 0; r < 4; ++r) {
+                    EXPECT_EQ(std::memcmp(regions[r].data(), row.want[r].data(), kRegion * sizeof(float)), 0) << "region " << r;
                 }
                 expectSameEngine(e, advanced);
-            };
-            {   // channel 0 writes onto channel 1's input, which channel 1 then reads
-                tremoloEngine e = start;
-                std::vector<float> in0 = x0, shared = x1, out1(kN);
-                float* x[] = {in0.data(), shared.data()};
-                float* y[] = {shared.data(), out1.data()};
-                run(e, x, y, 2);
-                EXPECT_EQ(std::memcmp(shared.data(), a0.data(), kN * sizeof(float)), 0);
-                EXPECT_EQ(std::memcmp(out1.data(), mono(a0).data(), kN * sizeof(float)), 0);
-            }
-            {   // channel 1 writes onto channel 0's input, which channel 0 has read
-                tremoloEngine e = start;
-                std::vector<float> shared = x0, in1 = x1, out0(kN);
-                float* x[] = {shared.data(), in1.data()};
-                float* y[] = {out0.data(), shared.data()};
-                run(e, x, y, 2);
-                EXPECT_EQ(std::memcmp(out0.data(), a0.data(), kN * sizeof(float)), 0);
-                EXPECT_EQ(std::memcmp(shared.data(), a1.data(), kN * sizeof(float)), 0);
-            }
-            {   // one output for both channels: channel 1 writes last
-                tremoloEngine e = start;
-                std::vector<float> in0 = x0, in1 = x1, out(kN);
-                float* x[] = {in0.data(), in1.data()};
-                float* y[] = {out.data(), out.data()};
-                run(e, x, y, 2);
-                EXPECT_EQ(std::memcmp(out.data(), a1.data(), kN * sizeof(float)), 0);
-            }
-            {   // channel 0 writes kShift samples ahead into channel 1's input
-                tremoloEngine e = start;
-                std::vector<float> in0 = x0, buffer(kN + kShift), out1(kN);
-                std::copy(x1.begin(), x1.end(), buffer.begin());
-                float* x[] = {in0.data(), buffer.data()};
-                float* y[] = {buffer.data() + kShift, out1.data()};
-                run(e, x, y, 2);
-                EXPECT_EQ(std::memcmp(buffer.data(), x1.data(), kShift * sizeof(float)), 0);
-                EXPECT_EQ(std::memcmp(buffer.data() + kShift, a0.data(), kN * sizeof(float)), 0);
-                EXPECT_EQ(std::memcmp(out1.data(), mono(x1Chased).data(), kN * sizeof(float)), 0);
-            }
-            {   // no channels
-                tremoloEngine e = start;
-                run(e, nullptr, nullptr, 0);
             }
         }
     }
