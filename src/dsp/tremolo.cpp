@@ -567,9 +567,7 @@ void tremoloReset(tremoloEngine& e, float sampleRate) {
 
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) { processWidest(e, x, y, n); }
 
-void tremoloProcessChannels(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
-    // One channel takes the mono entries, whose common block is leaner.
-    if (channels == 1) return tremoloProcess(e, x[0], y[0], n);
+void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
     processWidest(e, x, y, channels, n);
 }
 

@@ -50,8 +50,14 @@ void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
 // The same block on `channels` channels: channel c reads x[c] and writes y[c].
 // Sample by sample, the gain goes to each channel in order, so buffers may be
 // shared or overlap in any way. With no channels the engine still advances by
-// n samples. One channel gives exactly tremoloProcess.
-void tremoloProcessChannels(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n);
+// n samples.
+void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n);
+// What callers use: one channel is tremoloProcess, whose common block is
+// leaner, and a count known to be 1 compiles to a plain call of it.
+inline void tremoloProcessChannels(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    if (channels == 1) return tremoloProcess(e, x[0], y[0], n);
+    tremoloProcessChannelList(e, x, y, channels, n);
+}
 
 // The amount as a plain percentage, times 0.01 in float32.
 void tremoloSetAmountPercent(tremoloEngine& e, float amountPercent);
