@@ -2,8 +2,7 @@
 // the block with denormals flushed (vst3/platform.h), applies the parameter
 // changes that belong before and after it, and runs the tremolo on the
 // kChannelCount channels of the buses, or writes silence while the buses are
-// inactive. It allocates nothing
-// and never waits.
+// inactive. It allocates nothing and never waits.
 #include <cstring>
 
 #include "plugin.h"

@@ -342,10 +342,10 @@ struct ChannelList {
     LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
         for (int32_t c = 0; c < count; ++c) Channel{x[c], y[c]}(i, r, g);
     }
-    // The kernel works a few samples of one channel, then the same samples of
-    // the next: the same result as sample by sample while each channel writes
-    // behind or onto its own input, and any other input or output it meets
-    // starts at the same sample.
+    // The kernel applies a vector of gains to one channel, then to the next.
+    // That is the per-sample result as long as each channel writes onto or
+    // behind its own input and any buffer of another channel that its output
+    // meets starts at the same sample.
     LT_INLINE bool needsSampleOrder(int32_t n) const {
         for (int32_t c = 0; c < count; ++c) {
             for (int32_t d = 0; d < count; ++d) {

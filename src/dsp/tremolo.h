@@ -7,7 +7,7 @@
 // activation, then tremoloProcess or tremoloProcessChannels once per block.
 //
 // Threads: tremoloInit and tremoloReset run on the control thread while nothing
-// is processed; tremoloProcess and the setters run on the audio thread (the
+// is processed; the process calls and the setters run on the audio thread (the
 // setters also on the control thread at initialize, before any processing).
 // One thread at a time; the engine takes no lock.
 //
@@ -49,8 +49,8 @@ void tremoloReset(tremoloEngine& e, float sampleRate);
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
 // The same block on `channels` channels: channel c reads x[c] and writes y[c].
 // Sample by sample, the gain goes to each channel in order, so buffers may be
-// shared or overlap in any way. With no channels the engine still advances by
-// n samples.
+// shared or overlap in any way. With no channels (or a negative count) the
+// engine still advances by n samples. Any count runs the channel-list kernel.
 void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n);
 // What callers use: one channel is tremoloProcess, whose common block is
 // leaner, and a count known to be 1 compiles to a plain call of it.
