@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace lt_bench {
 
@@ -153,19 +154,34 @@ struct EngineSteady : EntryBase {
     }
 };
 
-struct EngineGlide : EngineSteady {
+// Two channels through the channel-list entry: the same input, two outputs.
+struct EngineStereoSteady : EngineSteady {
+    std::vector<float> y2 = std::vector<float>(kBufferSamples);
+    void run() {
+        const int32_t p = cur.next();
+        const float* x[2] = {sig.x + p, sig.x + p};
+        float* y[2] = {sig.y + p, y2.data() + p};
+        tremoloProcessChannels(e, x, y, 2, cur.block);
+    }
+};
+
+// A new Amount target every kGlidePeriod samples over a steady entry.
+template <class Steady>
+struct EngineGlideOf : Steady {
     int32_t sinceChange = kGlidePeriod;
     bool high = false;
     void run() {
         if (sinceChange >= kGlidePeriod) {
             sinceChange = 0;
             high = !high;
-            pluginSetParameter(e, 1, high ? kAmountPercent : kGlideOtherPercent);
+            pluginSetParameter(this->e, 1, high ? kAmountPercent : kGlideOtherPercent);
         }
-        sinceChange += cur.block;
-        EngineSteady::run();
+        sinceChange += this->cur.block;
+        Steady::run();
     }
 };
+using EngineGlide = EngineGlideOf<EngineSteady>;
+using EngineStereoGlide = EngineGlideOf<EngineStereoSteady>;
 #endif
 
 struct ModuleSteady : EntryBase {
@@ -251,6 +267,8 @@ void forEachEntry(F&& f) {
 #ifdef LT_HAVE_ENGINE
     f.template operator()<EngineSteady>("engine_steady");
     f.template operator()<EngineGlide>("engine_glide");
+    f.template operator()<EngineStereoSteady>("engine_stereo_steady");
+    f.template operator()<EngineStereoGlide>("engine_stereo_glide");
 #endif
     f.template operator()<ModuleSteady>("module_steady");
     f.template operator()<ModuleGlide>("module_glide");

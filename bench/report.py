@@ -15,6 +15,8 @@ LABELS = {
     "tap_tremolo": "TAP Tremolo (LADSPA)",
     "engine_steady": "engine, steady",
     "engine_glide": "engine, Amount gliding",
+    "engine_stereo_steady": "engine, two channels, steady (per frame)",
+    "engine_stereo_glide": "engine, two channels, Amount gliding (per frame)",
     "module_steady": "module process, steady",
     "module_glide": "module process, Amount gliding after a change",
     "module_automation": "module process, automation point every block",

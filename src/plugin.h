@@ -4,6 +4,7 @@
 // Created by the factory, freed by its last release.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,9 +15,16 @@
 namespace lt {
 
 // The channels of the one input and the one output bus, and their speaker
-// arrangement.
+// arrangement: all that sets the channel count. The tests build the stereo
+// setting too (LT_TEST_STEREO); the module ships mono.
+#if defined(LT_TEST_STEREO)
+inline constexpr int32_t kChannelCount = 2;
+inline constexpr vst::SpeakerArrangement kChannelArrangement = vst::kStereo;
+#else
 inline constexpr int32_t kChannelCount = 1;
 inline constexpr vst::SpeakerArrangement kChannelArrangement = vst::kMono;
+#endif
+static_assert(std::popcount(kChannelArrangement) == kChannelCount, "one speaker per channel");
 
 struct pluginInstance {
     const vst::IComponentVtbl* vtblIComponent;

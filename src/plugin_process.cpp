@@ -1,8 +1,8 @@
 // The process callback: one call per block on the host's audio thread. It runs
 // the block with denormals flushed (vst3/platform.h), applies the parameter
-// changes that belong before and after it, and runs the tremolo on the one mono
-// channel, or writes silence while the buses are inactive. It allocates nothing
-// and never waits.
+// changes that belong before and after it, and runs the tremolo on the
+// kChannelCount channels of the buses, or writes silence while the buses are
+// inactive. It allocates nothing and never waits.
 #include <cstring>
 
 #include "plugin.h"
@@ -24,6 +24,15 @@ int gatherChannels(float* (&slots)[N], const AudioBusBuffers* buses, int32 numBu
             slots[filled++] = buses[bus].channelBuffers32[channel];
     }
     return static_cast<int>(filled);
+}
+
+// [audio thread, active]
+template <std::size_t N>
+bool allPresent(float* const (&slots)[N]) {
+    for (float* slot : slots) {
+        if (slot == nullptr) return false;
+    }
+    return true;
 }
 
 // [audio thread]
@@ -52,10 +61,12 @@ tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
     if (instance->busesActive != 0) {
         const int inputs = gatherChannels(instance->inputChannels, data->inputs, data->numInputs);
         const int outputs = gatherChannels(instance->outputChannels, data->outputs, data->numOutputs);
-        // Pointers kept from an earlier call may be gone: without both channels
+        // Pointers kept from an earlier call may be gone: without every channel
         // of this call the engine does not run, and what output there is is silent.
-        if (inputs > 0 && outputs > 0 && instance->inputChannels[0] != nullptr && instance->outputChannels[0] != nullptr) {
-            tremoloProcess(instance->engine, instance->inputChannels[0], instance->outputChannels[0], numSamples);
+        if (inputs == kChannelCount && outputs == kChannelCount && allPresent(instance->inputChannels) &&
+            allPresent(instance->outputChannels)) {
+            tremoloProcessChannels(instance->engine, instance->inputChannels, instance->outputChannels, kChannelCount,
+                                   numSamples);
         } else {
             silenceOutputs(data, numSamples);
         }

@@ -6,8 +6,9 @@
 // gives when each expression is one float32 operation in the order written;
 // the build forbids contraction into FMA. The kernel is split in two: the gain
 // generator (phase, smoothers, sine) and the apply step y = g*x + x, which is
-// the only part that sees a channel. Block entries are flattened: their loops
-// call nothing and divide nothing.
+// the only part that sees a channel: it runs once per channel on the gains the
+// generator made once. Block entries are flattened: their loops call nothing
+// and divide nothing.
 #include "dsp/tremolo.h"
 #include "dsp/tremolo_lanes.h"
 #include "dsp/tremolo_paths.h"
@@ -28,12 +29,15 @@
 #if defined(__clang__)
 #define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
 #define LT_INLINE [[gnu::always_inline]] inline
+#define LT_FORCE_INLINE [[gnu::always_inline]] inline
 #elif defined(__GNUC__)
 #define LT_BLOCK_ENTRY [[gnu::flatten, gnu::noinline]]
 #define LT_INLINE inline
+#define LT_FORCE_INLINE [[gnu::always_inline]] inline
 #else
 #define LT_BLOCK_ENTRY
 #define LT_INLINE __forceinline
+#define LT_FORCE_INLINE __forceinline
 #endif
 
 namespace {
@@ -130,9 +134,11 @@ LT_INLINE void blockStart(tremoloEngine& e) {
     }
 }
 
-// The definition: every step of every sample, in order. x[i] is read just
-// before y[i] is written, so y may start anywhere in x.
-LT_INLINE void perSample(tremoloEngine& e, const float* x, float* y, int32_t n) {
+// The definition: every step of every sample, in order, each sample's gain
+// applied to the channels in their order. x[i] is read just before y[i] is
+// written, so y may start anywhere in x.
+template <class Channels>
+LT_INLINE void perSample(tremoloEngine& e, Channels channels, int32_t n) {
     // Locals, so that stores through y need not reload the state from e.
     float incState = e.incState;
     float amountState = e.amountState;
@@ -144,7 +150,7 @@ LT_INLINE void perSample(tremoloEngine& e, const float* x, float* y, int32_t n) 
         amountState = smootherStepInline(amountState, amountTarget, amountCoef);
         const float p = boundedIncrement(incState, incMin, incMax) + lfoPhase;
         lfoPhase = p - floorBitsInline(p);
-        y[i] = applyGain(gain(amountState, sineApproxInline(lfoPhase)), x[i]);
+        channels(i, 1, gain(amountState, sineApproxInline(lfoPhase)));
     }
     e.incState = incState;
     e.amountState = amountState;
@@ -295,25 +301,61 @@ LT_INLINE void generateGains(tremoloEngine& e, int32_t n, float inc, Apply apply
     e.amountState = a;
 }
 
-// The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only.
-template <Lanes L>
-struct Channel {
-    const float* x;
-    float* y;
-    LT_INLINE void operator()(int32_t i, int32_t r, L g) const {
-        if (r == L::kWidth) {
-            applyGain(g, L::load(x + i)).store(y + i);
-        } else {
-            applyGain(g, L::loadFirst(x + i, r)).storeFirst(y + i, r);
-        }
-    }
-};
-
 // y inside x further on, where writing a vector ahead would change inputs not yet read.
 LT_INLINE bool writesAhead(const float* x, const float* y, int32_t n) {
     const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y) - reinterpret_cast<std::uintptr_t>(x);
     return inRange(gap, 1u, static_cast<std::uintptr_t>(n) * sizeof(float));
 }
+
+// n samples from a and from b share some bytes but do not start together.
+LT_INLINE bool overlapsApart(const float* a, const float* b, int32_t n) {
+    const std::uintptr_t span = static_cast<std::uintptr_t>(n) * sizeof(float);
+    const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(a) - reinterpret_cast<std::uintptr_t>(b);
+    return gap != 0u && inRange(gap + span, 1u, 2u * span);
+}
+
+// The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only (V is a
+// lane type, or float for one sample).
+struct Channel {
+    const float* x;
+    float* y;
+    template <class V>
+    LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
+        if constexpr (std::is_same_v<V, float>) {
+            y[i] = applyGain(g, x[i]);
+        } else if (r == V::kWidth) {
+            applyGain(g, V::load(x + i)).store(y + i);
+        } else {
+            applyGain(g, V::loadFirst(x + i, r)).storeFirst(y + i, r);
+        }
+    }
+    // Whether only the per-sample order gives the definition's result.
+    LT_INLINE bool needsSampleOrder(int32_t n) const { return writesAhead(x, y, n); }
+};
+
+// The apply step on each channel of a list in turn, with the same gains.
+struct ChannelList {
+    const float* const* x;
+    float* const* y;
+    int32_t count;
+    template <class V>
+    LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
+        for (int32_t c = 0; c < count; ++c) Channel{x[c], y[c]}(i, r, g);
+    }
+    // The kernel applies a vector of gains to one channel, then to the next.
+    // That is the per-sample result as long as each channel writes onto or
+    // behind its own input and any buffer of another channel that its output
+    // meets starts at the same sample.
+    LT_INLINE bool needsSampleOrder(int32_t n) const {
+        for (int32_t c = 0; c < count; ++c) {
+            for (int32_t d = 0; d < count; ++d) {
+                if (d == c ? writesAhead(x[c], y[c], n) : overlapsApart(y[c], x[d], n)) return true;
+                if (d > c && overlapsApart(y[c], y[d], n)) return true;
+            }
+        }
+        return false;
+    }
+};
 
 // The usual record, told from its bits: the increment at its target with
 // coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
@@ -328,10 +370,10 @@ LT_INLINE bool usualIncrement(const tremoloEngine& e) {
 // increment, amount settled, the whole block inside one phase run. Only
 // lfoPhase moves. False, nothing touched, otherwise. It spares the common
 // block the general block's setup and stack frame.
-template <Lanes L>
-LT_INLINE bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+template <Lanes L, class Channels>
+LT_INLINE bool leanBlock(tremoloEngine& e, Channels apply, int32_t n) {
     const float a = e.amountState;
-    if (!(e.rate == e.ratePrev) || n <= 0 || !usualIncrement(e) || writesAhead(x, y, n) ||
+    if (!(e.rate == e.ratePrev) || n <= 0 || !usualIncrement(e) || apply.needsSampleOrder(n) ||
         !settled(a, e.amountTarget, e.amountCoef)) {
         return false;
     }
@@ -339,7 +381,6 @@ LT_INLINE bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) 
     const PhaseRun run = phaseRun(bits, e.incState);
     const std::uint64_t end = bits + std::uint64_t{run.step} * static_cast<std::uint32_t>(n);
     if (end >= run.top) return false;
-    const Channel<L> apply{x, y};
     const L amount = L::all(a);
     L ph = L::steps(bits, run.step);
     int32_t i = 0;
@@ -352,52 +393,76 @@ LT_INLINE bool leanBlock(tremoloEngine& e, const float* x, float* y, int32_t n) 
     return true;
 }
 
-template <Lanes L>
-LT_INLINE void generalBlock(tremoloEngine& e, const float* x, float* y, int32_t n) {
+template <Lanes L, class Channels>
+LT_INLINE void generalBlock(tremoloEngine& e, Channels channels, int32_t n) {
     blockStart(e);
     if (n <= 0) return;
     // An increment smoother that does not settle at its first step (a
     // coefficient other than 0 in the record) goes sample by sample too.
     const bool usual = usualIncrement(e);
     const float first = usual ? e.incState : smootherStepInline(e.incState, e.incTarget, e.incCoef);
-    if (writesAhead(x, y, n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
-        perSample(e, x, y, n);
+    if (channels.needsSampleOrder(n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
+        perSample(e, channels, n);
         return;
     }
     e.incState = first;
-    generateGains<L>(e, n, usual ? first : boundedIncrement(first, e.incMin, e.incMax), Channel<L>{x, y});
+    generateGains<L>(e, n, usual ? first : boundedIncrement(first, e.incMin, e.incMax), channels);
 }
 
+// Each entry comes in two forms, for one channel and for a channel list.
 LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* x, float* y, int32_t n) {
     blockStart(e);
-    perSample(e, x, y, n);
+    perSample(e, Channel{x, y}, n);
+}
+LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    blockStart(e);
+    perSample(e, ChannelList{x, y, channels}, n);
 }
 
 #if LT_LANES_X86
 LT_BLOCK_ENTRY void runBlockGeneralSse2(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    generalBlock<Sse2Lanes>(e, x, y, n);
+    generalBlock<Sse2Lanes>(e, Channel{x, y}, n);
 }
 LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    if (!leanBlock<Sse2Lanes>(e, x, y, n)) runBlockGeneralSse2(e, x, y, n);
+    if (!leanBlock<Sse2Lanes>(e, Channel{x, y}, n)) runBlockGeneralSse2(e, x, y, n);
+}
+LT_BLOCK_ENTRY void runBlockGeneralSse2(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    generalBlock<Sse2Lanes>(e, ChannelList{x, y, channels}, n);
+}
+LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    if (!leanBlock<Sse2Lanes>(e, ChannelList{x, y, channels}, n)) runBlockGeneralSse2(e, x, y, channels, n);
 }
 #endif
 
 #if LT_LANES_NEON
 LT_BLOCK_ENTRY void runBlockGeneralNeon(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    generalBlock<NeonLanes>(e, x, y, n);
+    generalBlock<NeonLanes>(e, Channel{x, y}, n);
 }
 LT_BLOCK_ENTRY void runBlockNeon(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    if (!leanBlock<NeonLanes>(e, x, y, n)) runBlockGeneralNeon(e, x, y, n);
+    if (!leanBlock<NeonLanes>(e, Channel{x, y}, n)) runBlockGeneralNeon(e, x, y, n);
+}
+LT_BLOCK_ENTRY void runBlockGeneralNeon(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    generalBlock<NeonLanes>(e, ChannelList{x, y, channels}, n);
+}
+LT_BLOCK_ENTRY void runBlockNeon(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    if (!leanBlock<NeonLanes>(e, ChannelList{x, y, channels}, n)) runBlockGeneralNeon(e, x, y, channels, n);
 }
 #endif
 
 #if LT_LANES_AVX2
 // A function of its own: code for AVX2 cannot be inlined into code for SSE2.
 LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    generalBlock<Avx2Lanes>(e, x, y, n);
+    generalBlock<Avx2Lanes>(e, Channel{x, y}, n);
 }
 LT_BLOCK_ENTRY LT_AVX2 void runBlockAvx2(tremoloEngine& e, const float* x, float* y, int32_t n) {
-    if (!leanBlock<Avx2Lanes>(e, x, y, n)) runBlockGeneralAvx2(e, x, y, n);
+    if (!leanBlock<Avx2Lanes>(e, Channel{x, y}, n)) runBlockGeneralAvx2(e, x, y, n);
+}
+LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels,
+                                                int32_t n) {
+    generalBlock<Avx2Lanes>(e, ChannelList{x, y, channels}, n);
+}
+LT_BLOCK_ENTRY LT_AVX2 void runBlockAvx2(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    if (!leanBlock<Avx2Lanes>(e, ChannelList{x, y, channels}, n)) runBlockGeneralAvx2(e, x, y, channels, n);
 }
 
 // AVX2 with BMI2 needs the instructions and an operating system that saves the
@@ -417,6 +482,43 @@ const bool kHaveAvx2 = detectAvx2();
 #else
 constexpr bool kHaveAvx2 = false;
 #endif
+
+// The widest entry this CPU runs, for either form's arguments.
+template <class... A>
+LT_FORCE_INLINE void processWidest(tremoloEngine& e, A... a) {
+#if LT_LANES_AVX2
+    if (kHaveAvx2) return runBlockAvx2(e, a...);
+#endif
+#if LT_LANES_X86
+    runBlockSse2(e, a...);
+#elif LT_LANES_NEON
+    runBlockNeon(e, a...);
+#else
+    runBlockReference(e, a...);
+#endif
+}
+
+// The entry of the path, for either form's arguments; an unavailable path runs `automatic`.
+template <class... A>
+void processOn(tremoloPath path, void (*automatic)(tremoloEngine&, A...), tremoloEngine& e, A... a) {
+    if (path == tremoloPath::reference) {
+        runBlockReference(e, a...);
+#if LT_LANES_X86
+    } else if (path == tremoloPath::sse2) {
+        runBlockSse2(e, a...);
+#endif
+#if LT_LANES_NEON
+    } else if (path == tremoloPath::neon) {
+        runBlockNeon(e, a...);
+#endif
+#if LT_LANES_AVX2
+    } else if (path == tremoloPath::avx2 && kHaveAvx2) {
+        runBlockAvx2(e, a...);
+#endif
+    } else {
+        automatic(e, a...);
+    }
+}
 
 }  // namespace
 
@@ -463,17 +565,10 @@ void tremoloReset(tremoloEngine& e, float sampleRate) {
     e.amountState = e.amountTarget;
 }
 
-void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) {
-#if LT_LANES_AVX2
-    if (kHaveAvx2) return runBlockAvx2(e, x, y, n);
-#endif
-#if LT_LANES_X86
-    runBlockSse2(e, x, y, n);
-#elif LT_LANES_NEON
-    runBlockNeon(e, x, y, n);
-#else
-    runBlockReference(e, x, y, n);
-#endif
+void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) { processWidest(e, x, y, n); }
+
+void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    processWidest(e, x, y, channels, n);
 }
 
 bool tremoloPathAvailable(tremoloPath path) {
@@ -486,23 +581,12 @@ bool tremoloPathAvailable(tremoloPath path) {
 }
 
 void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float* y, int32_t n) {
-    if (path == tremoloPath::reference) {
-        runBlockReference(e, x, y, n);
-#if LT_LANES_X86
-    } else if (path == tremoloPath::sse2) {
-        runBlockSse2(e, x, y, n);
-#endif
-#if LT_LANES_NEON
-    } else if (path == tremoloPath::neon) {
-        runBlockNeon(e, x, y, n);
-#endif
-#if LT_LANES_AVX2
-    } else if (path == tremoloPath::avx2 && kHaveAvx2) {
-        runBlockAvx2(e, x, y, n);
-#endif
-    } else {
-        tremoloProcess(e, x, y, n);
-    }
+    processOn(path, tremoloProcess, e, x, y, n);
+}
+
+void tremoloProcessChannelsOn(tremoloPath path, tremoloEngine& e, const float* const* x, float* const* y, int32_t channels,
+                              int32_t n) {
+    processOn(path, tremoloProcessChannels, e, x, y, channels, n);
 }
 
 // Where the parameter table's rows reach the engine.

@@ -1,12 +1,13 @@
-// Tremolo engine: multiplies one mono float32 signal by 1 + a*w, where w is a
-// low-frequency sine approximation and a the smoothed modulation amount.
+// Tremolo engine: multiplies float32 signals by 1 + a*w, where w is a
+// low-frequency sine approximation and a the smoothed modulation amount. All
+// channels of a block take the same gains.
 //
 // Lifecycle: tremoloInit once, then the setters (directly or through
 // pluginSetParameter), tremoloReset before the first block and at every
-// activation, then tremoloProcess once per block.
+// activation, then tremoloProcess or tremoloProcessChannels once per block.
 //
 // Threads: tremoloInit and tremoloReset run on the control thread while nothing
-// is processed; tremoloProcess and the setters run on the audio thread (the
+// is processed; the process calls and the setters run on the audio thread (the
 // setters also on the control thread at initialize, before any processing).
 // One thread at a time; the engine takes no lock.
 //
@@ -46,6 +47,17 @@ void tremoloSetAmount(tremoloEngine& e, float amountFraction);
 void tremoloReset(tremoloEngine& e, float sampleRate);
 // x may equal y. A negative n counts as 0: only the block-start step runs.
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
+// The same block on `channels` channels: channel c reads x[c] and writes y[c].
+// Sample by sample, the gain goes to each channel in order, so buffers may be
+// shared or overlap in any way. With no channels (or a negative count) the
+// engine still advances by n samples. Any count runs the channel-list kernel.
+void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n);
+// What callers use: one channel is tremoloProcess, whose common block is
+// leaner, and a count known to be 1 compiles to a plain call of it.
+inline void tremoloProcessChannels(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    if (channels == 1) return tremoloProcess(e, x[0], y[0], n);
+    tremoloProcessChannelList(e, x, y, channels, n);
+}
 
 // The amount as a plain percentage, times 0.01 in float32.
 void tremoloSetAmountPercent(tremoloEngine& e, float amountPercent);

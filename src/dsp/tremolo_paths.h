@@ -1,6 +1,6 @@
-// The engine's block implementations by name. tremoloProcess picks the widest
-// one the CPU offers; the tests run each one against the reference. Same
-// threads and lifecycle as tremoloProcess.
+// The engine's block implementations by name. tremoloProcess and
+// tremoloProcessChannelList pick the widest one the CPU offers; the tests run
+// each one against the reference. Same threads and lifecycle as tremoloProcess.
 #pragma once
 
 #include "dsp/tremolo.h"
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 enum class tremoloPath {
-    automatic,   // what tremoloProcess runs
+    automatic,   // what tremoloProcess and tremoloProcessChannels run
     reference,   // the per-sample definition, one sample at a time (the fallback)
     sse2,        // four samples per step, the x86-64 baseline
     avx2,        // eight samples per step, chosen at run time where available
@@ -17,5 +17,8 @@ enum class tremoloPath {
 
 // Whether the path is built into this binary and the CPU can run it.
 bool tremoloPathAvailable(tremoloPath path);
-// tremoloProcess on the given path; an unavailable path runs the automatic one.
+// tremoloProcess and tremoloProcessChannels on the given path; an
+// unavailable path runs the automatic one.
 void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float* y, int32_t n);
+void tremoloProcessChannelsOn(tremoloPath path, tremoloEngine& e, const float* const* x, float* const* y, int32_t channels,
+                              int32_t n);

@@ -1,10 +1,10 @@
 # Checks the disassembly of BINARY (the module or the engine library) with OBJDUMP:
 #  - no fused multiply-add instruction anywhere, since that would change the
 #    rounding of the engine's arithmetic;
-#  - no call or jump from tremoloProcess and the block functions it hands
-#    blocks to, other than among themselves: their per-sample loops must
-#    neither call a library function nor a helper.
-# tremoloProcess is hidden but stays in the symbol table of unstripped builds.
+#  - no call or jump from tremoloProcess, tremoloProcessChannelList and the block
+#    functions they hand blocks to, other than among themselves: their
+#    per-sample loops must neither call a library function nor a helper.
+# Both are hidden but stay in the symbol table of unstripped builds.
 if(NOT OBJDUMP OR NOT BINARY)
   message(FATAL_ERROR "usage: cmake -DOBJDUMP=<objdump> -DBINARY=<file> -P check_object_code.cmake")
 endif()
@@ -22,20 +22,27 @@ if(fma_lines)
   message(FATAL_ERROR "FMA instructions in ${BINARY}:\n${shown}")
 endif()
 
-# The per-sample work runs in tremoloProcess and in the block functions it may
-# hand a block to (one entry per instruction set and the reference, each with
-# its general block apart), including the parts the compiler splits off them
-# (.part.N, .cold, .isra.N). Calls and jumps must stay among these. Itanium
-# mangling of tremoloProcess(tremoloEngine&, float const*, float*, int);
-# Mach-O adds a leading underscore. The block functions are internal, named
-# runBlock followed by their kind (runBlockSse2, runBlockGeneralAvx2, ...).
+# The per-sample work runs in tremoloProcess, tremoloProcessChannelList and in the
+# block functions they may hand a block to (one entry per instruction set and
+# the reference, each with its general block apart, for one channel and for a
+# channel list), including the parts the compiler splits off them (.part.N,
+# .cold, .isra.N). Calls and jumps must stay among these. Itanium mangling of
+# tremoloProcess(tremoloEngine&, float const*, float*, int) and of
+# tremoloProcessChannelList(tremoloEngine&, float const* const*, float* const*,
+# int, int); Mach-O adds a leading underscore. The block functions are
+# internal, named runBlock followed by their kind (runBlockSse2,
+# runBlockGeneralAvx2, ...).
 set(suffix "(\\.[a-z]+(\\.[0-9]+)?)*")
-set(fn_regex "_?_Z14tremoloProcessR13tremoloEnginePKfPfi${suffix}")
+set(fn_regex "_?_Z(14tremoloProcessR13tremoloEnginePKfPfi|25tremoloProcessChannelListR13tremoloEnginePKPKfPKPfii)${suffix}")
 set(block_regex "_?_ZN[^>]*[0-9]+runBlock[A-Za-z0-9]*${suffix}")
 set(engine_regex "<(${fn_regex}|${block_regex})(\\+0x[0-9a-f]+)?>")
 string(REGEX MATCH "<_?_Z14tremoloProcessR13tremoloEnginePKfPfi>:" found "${disasm}")
 if(NOT found)
   message(FATAL_ERROR "tremoloProcess not found in the disassembly of ${BINARY} (stripped?)")
+endif()
+string(REGEX MATCH "<_?_Z25tremoloProcessChannelListR13tremoloEnginePKPKfPKPfii>:" found "${disasm}")
+if(NOT found)
+  message(FATAL_ERROR "tremoloProcessChannelList not found in the disassembly of ${BINARY} (stripped?)")
 endif()
 
 string(REPLACE ";" "\\;" disasm "${disasm}")

@@ -176,22 +176,54 @@ std::string describe(const tremoloEngine& e) {
     return s;
 }
 
+// Which entry a differential run drives: tremoloProcess, or
+// tremoloProcessChannels with 1 to kMaxChannels channels.
+enum class Form { mono, channels };
+constexpr std::size_t kMaxChannels = 4;
+
+// The channel pointers of one block. Each channel has a region of the buffer
+// for its x and y, as the mono runs place them; in the list form some
+// channels then share or overlap another channel's buffers.
+struct ChannelLayout {
+    std::size_t count = 1;
+    std::size_t x[kMaxChannels] = {};
+    std::size_t y[kMaxChannels] = {};
+    std::string text() const {
+        std::string t;
+        for (std::size_t c = 0; c < count; ++c) t += " x+" + std::to_string(x[c]) + " y+" + std::to_string(y[c]);
+        return t;
+    }
+};
+
 // Runs one seeded session series and compares every available path with the
 // reference after every block. Returns the number of samples compared per path.
-std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::uint64_t& hash) {
+std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::uint64_t& hash, Form form = Form::mono) {
     Random r(seed);
     std::vector<Lane> lanes;
     for (const Lane& l : kPaths) {
         if (tremoloPathAvailable(l.path)) lanes.push_back(l);
     }
 
-    // Room for a block of 4096 placed at offsets in front of and behind the input.
+    // Room for a block of 4096 placed at offsets in front of and behind the
+    // input, per channel.
     constexpr std::size_t kMaxBlock = 4096;
     constexpr std::size_t kPad = 64;
-    constexpr std::size_t kSize = 2 * kMaxBlock + 4 * kPad;
-    std::vector<float> base(kSize);
-    std::vector<float> refBuf(kSize);
-    std::vector<std::vector<float>> bufs(lanes.size(), std::vector<float>(kSize));
+    constexpr std::size_t kRegion = 2 * kMaxBlock + 4 * kPad;
+    std::vector<float> base;
+    std::vector<float> refBuf;
+    std::vector<std::vector<float>> bufs(lanes.size());
+
+    // The block on `path` with the layout's pointers into `buf`.
+    auto process = [&](tremoloPath path, tremoloEngine& e, std::vector<float>& buf, const ChannelLayout& at, std::size_t n) {
+        if (form == Form::mono) {
+            tremoloProcessOn(path, e, buf.data() + at.x[0], buf.data() + at.y[0], static_cast<int32_t>(n));
+            return;
+        }
+        const float* x[kMaxChannels];
+        float* y[kMaxChannels];
+        for (std::size_t c = 0; c < at.count; ++c) x[c] = buf.data() + at.x[c], y[c] = buf.data() + at.y[c];
+        tremoloProcessChannelsOn(path, e, x, y, static_cast<int32_t>(at.count), static_cast<int32_t>(n));
+    };
 
     std::uint64_t done = 0;
     std::uint64_t session = 0;
@@ -242,36 +274,60 @@ std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::ui
             else if (kind < 80) n = kMaxBlock;
             else n = 10 + r.below(300);
 
-            // Separate buffers at varying alignment, in place, or y shifted
-            // against x by a few samples either way.
-            const std::size_t xOff = kPad + r.below(2 * kPad);
-            std::size_t yOff;
-            const std::uint32_t layout = r.below(100);
-            if (layout < 45) yOff = kMaxBlock + 2 * kPad + r.below(kPad);
-            else if (layout < 80) yOff = xOff;
-            else if (layout < 90) yOff = xOff - 1 - r.below(9);
-            else yOff = xOff + 1 + r.below(9);
+            // Per channel: separate buffers at varying alignment, in place, or
+            // y shifted against x by a few samples either way.
+            ChannelLayout at;
+            if (form == Form::channels) at.count = 1 + r.below(kMaxChannels);
+            for (std::size_t c = 0; c < at.count; ++c) {
+                const std::size_t region = c * kRegion;
+                const std::size_t xOff = kPad + r.below(2 * kPad);
+                std::size_t yOff;
+                const std::uint32_t layout = r.below(100);
+                if (layout < 45) yOff = kMaxBlock + 2 * kPad + r.below(kPad);
+                else if (layout < 80) yOff = xOff;
+                else if (layout < 90) yOff = xOff - 1 - r.below(9);
+                else yOff = xOff + 1 + r.below(9);
+                at.x[c] = region + xOff;
+                at.y[c] = region + yOff;
+            }
+            // Across channels: one input for several channels, one output for
+            // several, a channel writing onto another's input, or overlapping
+            // it a few samples apart.
+            if (at.count > 1 && r.chance(0.4)) {
+                const std::size_t c = r.below(static_cast<std::uint32_t>(at.count));
+                const std::size_t d = (c + 1 + r.below(static_cast<std::uint32_t>(at.count - 1))) % at.count;
+                const std::uint32_t shared = r.below(4);
+                const std::size_t shift = 1 + r.below(9);
+                if (shared == 0) at.x[c] = at.x[d];
+                else if (shared == 1) at.y[c] = at.y[d];
+                else if (shared == 2) at.y[c] = at.x[d];
+                else at.y[c] = r.chance(0.5) ? at.x[d] + shift : at.x[d] - shift;
+            }
 
-            fillInput(r, base.data(), kSize);
+            const std::size_t size = at.count * kRegion;
+            base.resize(size);
+            fillInput(r, base.data(), size);
             refBuf = base;
-            referenceProcess(ref, refBuf.data() + xOff, refBuf.data() + yOff, static_cast<int32_t>(n));
-            for (std::size_t k = 0; k < n; ++k) hash = (hash ^ bits(refBuf[yOff + k])) * 1099511628211ull;
+            process(tremoloPath::reference, ref, refBuf, at, n);
+            for (std::size_t c = 0; c < at.count; ++c) {
+                for (std::size_t k = 0; k < n; ++k) hash = (hash ^ bits(refBuf[at.y[c] + k])) * 1099511628211ull;
+            }
             for (std::size_t k = 0; k < lanes.size(); ++k) {
                 std::vector<float>& b = bufs[k];
                 b = base;
-                tremoloProcessOn(lanes[k].path, engines[k], b.data() + xOff, b.data() + yOff, static_cast<int32_t>(n));
-                const bool sameOutput = std::memcmp(b.data(), refBuf.data(), kSize * sizeof(float)) == 0;
+                process(lanes[k].path, engines[k], b, at, n);
+                const bool sameOutput = std::memcmp(b.data(), refBuf.data(), size * sizeof(float)) == 0;
                 const bool sameState = std::memcmp(&engines[k], &ref, sizeof ref) == 0;
                 if (!sameOutput || !sameState) {
-                    std::size_t at = 0;
-                    while (at < kSize && bits(b[at]) == bits(refBuf[at])) ++at;
+                    std::size_t i = 0;
+                    while (i < size && bits(b[i]) == bits(refBuf[i])) ++i;
                     ADD_FAILURE() << lanes[k].name << ": seed " << seed << " session " << session << " block " << blk
-                                  << " n " << n << " x+" << xOff << " y+" << yOff << " fs " << sampleRate
-                                  << " mxcsr " << mode << "\n  first differing buffer index "
-                                  << (at < kSize ? std::to_string(at) : std::string("none"))
-                                  << (at < kSize ? " got " + std::to_string(bits(b[at])) + " want " +
-                                                       std::to_string(bits(refBuf[at]))
-                                                 : std::string())
+                                  << " n " << n << at.text() << " fs " << sampleRate << " mxcsr " << mode
+                                  << "\n  first differing buffer index "
+                                  << (i < size ? std::to_string(i) : std::string("none"))
+                                  << (i < size ? " got " + std::to_string(bits(b[i])) + " want " +
+                                                     std::to_string(bits(refBuf[i]))
+                                               : std::string())
                                   << "\n  engine:   " << describe(engines[k]) << "\n  reference:" << describe(ref);
                     return done;
                 }
@@ -291,6 +347,21 @@ TEST(Differential, RandomSessionsMatchTheReferenceBitForBit) {
         if (HasFailure()) break;
     }
     std::printf("differential: %llu samples compared on each path, reference output hash %016llx\n",
+                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(hash));
+}
+
+// The same sessions through the channel-list entry, against the list form of
+// the reference: 1 to 4 channels, each laid out as above, and channels that
+// share or overlap each other's buffers.
+TEST(Differential, RandomChannelListsMatchTheReferenceBitForBit) {
+    const std::uint64_t samples = samplesPerPath() / 4;
+    std::uint64_t compared = 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint64_t seed : {0xC4A11001ull, 0xC4A11002ull}) {
+        compared += runDifferential(seed, samples / 2, hash, Form::channels);
+        if (HasFailure()) break;
+    }
+    std::printf("channel lists: %llu samples compared on each path, reference output hash %016llx\n",
                 static_cast<unsigned long long>(compared), static_cast<unsigned long long>(hash));
 }
 

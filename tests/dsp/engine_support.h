@@ -59,6 +59,22 @@ inline std::vector<float> render(tremoloEngine& e, const std::vector<float>& x, 
     return y;
 }
 
+// Processes xs, all of one length, as the channels of tremoloProcessChannels
+// in blocks of blockSize samples (the last one shorter).
+inline std::vector<std::vector<float>> renderChannels(tremoloEngine& e, const std::vector<std::vector<float>>& xs,
+                                                      int blockSize, tremoloPath path = tremoloPath::automatic) {
+    std::vector<std::vector<float>> ys(xs.size(), std::vector<float>(xs.empty() ? 0 : xs[0].size()));
+    const std::size_t length = xs.empty() ? 0 : xs[0].size();
+    std::vector<const float*> x(xs.size());
+    std::vector<float*> y(xs.size());
+    for (std::size_t start = 0; start < length; start += static_cast<std::size_t>(blockSize)) {
+        const std::size_t n = std::min(length - start, static_cast<std::size_t>(blockSize));
+        for (std::size_t c = 0; c < xs.size(); ++c) x[c] = xs[c].data() + start, y[c] = ys[c].data() + start;
+        tremoloProcessChannelsOn(path, e, x.data(), y.data(), static_cast<int32_t>(xs.size()), static_cast<int32_t>(n));
+    }
+    return ys;
+}
+
 // The paths built here and runnable on this CPU, the reference first.
 inline std::vector<tremoloPath> availablePaths() {
     std::vector<tremoloPath> paths;

@@ -264,11 +264,15 @@ TEST_F(TremoloEngine, IncrementFloorStopsTheOscillator) {
 // a cycle, whose sine values follow from the worked ones (sineApprox(0.375)
 // folds to the same angle as 0.125). The amount glides with the documented
 // coefficient; input of many magnitudes and both signs; a rate of 0 holds the
-// phase. Each segment starts a block, whatever the block size.
+// phase. Each segment starts a block, whatever the block size. The mono entry
+// and channel lists of 1 to 3 channels, each channel its own input, take the
+// same gains.
 TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
     const float s = std::bit_cast<float>(0x3F3243F7u);   // sineApprox(0.125) = 0.69634956
     const float sineOfEighth[8] = {0.0f, s, 1.0f, s, -0.0f, -s, -1.0f, -s};
     const float coef = std::bit_cast<float>(0x3F7FE43Bu);   // amountCoef at 48 kHz
+    // Channel c's input is the mono input times an exact power of two.
+    const float channelScale[] = {1.0f, -4.0f, 0.5f};
     struct Segment { float rateHz; float amountPercent; int eighthsPerSample; float target; int samples; };
     const Segment segments[] = {
         {6000.0f, 100.0f, 1, 1.0f, 9001},    // gliding up from 0
@@ -279,31 +283,135 @@ TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
     };
     for (const tremoloPath path : availablePaths()) {
         for (const int blockSize : {1, 7, 8, 64, 512, 4096}) {
-            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
-            tremoloEngine e = readyEngine(48000.0f, 6000.0f, 0.0f);
-            int eighths = 0;
-            float a = 0.0f;
-            std::uint32_t n = 0;
-            for (const Segment& seg : segments) {
-                pluginSetParameter(e, 0, seg.rateHz);
-                pluginSetParameter(e, 1, seg.amountPercent);
-                std::vector<float> x(static_cast<std::size_t>(seg.samples));
-                for (float& v : x) v = static_cast<float>(static_cast<int>(n++ % 23u) - 11) * 0.173f;
-                const std::vector<float> y = render(e, x, blockSize, path);
-                for (std::size_t i = 0; i < x.size(); ++i) {
-                    eighths = (eighths + seg.eighthsPerSample) % 8;
-                    a = (a - seg.target) * coef + seg.target;
-                    const float g = a * (1.0f + sineOfEighth[eighths]) - std::fabs(a);
-                    ASSERT_EQ(bits(y[i]), bits(g * x[i] + x[i])) << "sample " << i << " of rate " << seg.rateHz;
+            for (const int channels : {0, 1, 2, 3}) {   // 0: the mono entry
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize
+                                                << ", channels " << channels);
+                tremoloEngine e = readyEngine(48000.0f, 6000.0f, 0.0f);
+                int eighths = 0;
+                float a = 0.0f;
+                std::uint32_t n = 0;
+                for (const Segment& seg : segments) {
+                    pluginSetParameter(e, 0, seg.rateHz);
+                    pluginSetParameter(e, 1, seg.amountPercent);
+                    std::vector<std::vector<float>> xs(static_cast<std::size_t>(channels > 0 ? channels : 1),
+                                                       std::vector<float>(static_cast<std::size_t>(seg.samples)));
+                    for (std::size_t i = 0; i < xs[0].size(); ++i) {
+                        const float v = static_cast<float>(static_cast<int>(n++ % 23u) - 11) * 0.173f;
+                        for (std::size_t c = 0; c < xs.size(); ++c) xs[c][i] = v * channelScale[c];
+                    }
+                    const std::vector<std::vector<float>> ys =
+                        channels == 0 ? std::vector<std::vector<float>>{render(e, xs[0], blockSize, path)}
+                                      : renderChannels(e, xs, blockSize, path);
+                    for (std::size_t i = 0; i < xs[0].size(); ++i) {
+                        eighths = (eighths + seg.eighthsPerSample) % 8;
+                        a = (a - seg.target) * coef + seg.target;
+                        const float g = a * (1.0f + sineOfEighth[eighths]) - std::fabs(a);
+                        for (std::size_t c = 0; c < xs.size(); ++c) {
+                            ASSERT_EQ(bits(ys[c][i]), bits(g * xs[c][i] + xs[c][i]))
+                                << "sample " << i << " of rate " << seg.rateHz << ", channel " << c;
+                        }
+                    }
                 }
+                tremoloEngine expected = e;
+                expected.lfoPhase = static_cast<float>(eighths) * 0.125f;
+                expected.amountState = a;
+                expected.amountTarget = 0.0f;
+                expected.rate = expected.ratePrev = 12000.0f;
+                expected.incState = expected.incTarget = 0.25f;
+                expectSameEngine(e, expected);
             }
-            tremoloEngine expected = e;
-            expected.lfoPhase = static_cast<float>(eighths) * 0.125f;
-            expected.amountState = a;
-            expected.amountTarget = 0.0f;
-            expected.rate = expected.ratePrev = 12000.0f;
-            expected.incState = expected.incTarget = 0.25f;
-            expectSameEngine(e, expected);
+        }
+    }
+}
+
+// Sample by sample, each channel takes the gain in channel order, so channels
+// that share buffers see each other's writes exactly then: a later channel
+// reads what an earlier one wrote onto its input, an earlier one has read its
+// input before a later one writes over it, the last writer of a shared output
+// wins. With no channels the engine advances alone. Expected values are mono
+// runs of the same engine.
+TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
+    constexpr std::size_t kN = 1000;
+    constexpr std::size_t kShift = 5;
+    constexpr std::size_t kRegion = kN + kShift;
+    const tremoloEngine start = [] {
+        tremoloEngine e = readyEngine(44100.0f, 7.0f, 90.0f);
+        pluginSetParameter(e, 1, 30.0f);   // a glide in progress
+        return e;
+    }();
+    std::vector<float> x0(kN), x1(kN);
+    for (std::size_t i = 0; i < kN; ++i) {
+        x0[i] = std::sin(static_cast<float>(i) * 0.05f);
+        x1[i] = std::cos(static_cast<float>(i) * 0.021f) * 0.5f;
+    }
+    // The mono engine on x, and its record afterwards.
+    auto mono = [&](const std::vector<float>& x, tremoloEngine* after = nullptr) {
+        tremoloEngine e = start;
+        std::vector<float> y(x.size());
+        referenceProcess(e, x.data(), y.data(), static_cast<int32_t>(x.size()));
+        if (after != nullptr) *after = e;
+        return y;
+    };
+    tremoloEngine advanced{};
+    const std::vector<float> a0 = mono(x0, &advanced);
+    const std::vector<float> a1 = mono(x1);
+    // Channel 1's input when channel 0 writes kShift samples ahead into it.
+    std::vector<float> x1Chased(kN);
+    for (std::size_t i = 0; i < kN; ++i) x1Chased[i] = i < kShift ? x1[i] : a0[i - kShift];
+    // A region of kRegion samples: `base` (or zeros) with v written from `at` on.
+    auto region = [&](const std::vector<float>& v, std::size_t at = 0, std::vector<float> base = {}) {
+        base.resize(kRegion);
+        std::copy(v.begin(), v.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
+        return base;
+    };
+    const std::vector<float> none;
+
+    // Four regions, starting as x0, x1 and two of zeros; each channel's x and y
+    // point into them.
+    struct Place { std::size_t region, offset; };
+    struct Row {
+        const char* what;
+        int32_t channels;
+        Place x[2], y[2];
+        std::vector<float> want[4];
+    };
+    const Row rows[] = {
+        {"channel 0 writes onto channel 1's input", 2, {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}},
+         {region(x0), region(a0), region(mono(a0)), region(none)}},
+        {"channel 1 writes onto channel 0's input", 2, {{0, 0}, {1, 0}}, {{2, 0}, {0, 0}},
+         {region(a1), region(x1), region(a0), region(none)}},
+        {"one output for both", 2, {{0, 0}, {1, 0}}, {{2, 0}, {2, 0}},
+         {region(x0), region(x1), region(a1), region(none)}},
+        {"one input for both", 2, {{0, 0}, {0, 0}}, {{2, 0}, {3, 0}},
+         {region(x0), region(x1), region(a0), region(a0)}},
+        {"both in place", 2, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}},
+         {region(a0), region(a1), region(none), region(none)}},
+        {"channel 0 writes ahead into channel 1's input", 2, {{0, 0}, {1, 0}}, {{1, kShift}, {2, 0}},
+         {region(x0), region(a0, kShift, region(x1)), region(mono(x1Chased)), region(none)}},
+        {"no channels", 0, {}, {}, {region(x0), region(x1), region(none), region(none)}},
+    };
+    for (const tremoloPath path : availablePaths()) {
+        for (const int32_t blockSize : {1, 8, 333, 1000}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize << ", "
+                                                << row.what);
+                std::vector<float> regions[4] = {region(x0), region(x1), region(none), region(none)};
+                tremoloEngine e = start;
+                for (std::size_t at = 0; at < kN; at += static_cast<std::size_t>(blockSize)) {
+                    const int32_t n = static_cast<int32_t>(std::min<std::size_t>(blockSize, kN - at));
+                    const float* xs[2];
+                    float* ys[2];
+                    for (int32_t c = 0; c < row.channels; ++c) {
+                        xs[c] = regions[row.x[c].region].data() + row.x[c].offset + at;
+                        ys[c] = regions[row.y[c].region].data() + row.y[c].offset + at;
+                    }
+                    tremoloProcessChannelsOn(path, e, xs, ys, row.channels, n);
+                }
+                for (std::size_t r = 0; r < 4; ++r) {
+                    EXPECT_EQ(std::memcmp(regions[r].data(), row.want[r].data(), kRegion * sizeof(float)), 0) << "region " << r;
+                }
+                expectSameEngine(e, advanced);
+            }
         }
     }
 }
