@@ -17,8 +17,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$1
 tool=$2
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
+passed=0
+# Every check is listed in the report; the terminal gets failures and a sum.
+report=$out.checks.log
+: >"$report"
+fail() { echo "FAIL: $*" | tee -a "$report"; failures=$((failures + 1)); }
+ok() { echo "ok: $*" >>"$report"; passed=$((passed + 1)); }
 
 "$root/packaging/make-packages.sh" "$out" >"$out.log" 2>&1 || { tail -n 60 "$out.log"; echo "FAIL: making the packages"; exit 1; }
 out=$(cd "$out" && pwd)
@@ -96,7 +100,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Architecture)" = amd64 ] && field Depends | grep -q '^libc6 (>= ' &&
   ok ".deb control fields" || { fail ".deb control fields"; dpkg-deb -I "$deb"; }
 if lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1; then ok "lintian: no errors"; else fail "lintian"; fi
-grep -v 'running with root privileges' "$scratch/lintian" || true
+grep -v 'running with root privileges' "$scratch/lintian" >>"$report" || true
 
 # ---- the unpacked packages in a host
 # Fast Chop is Rate 12 Hz, Amount 100 %: float32 0x41400000 and 0x42C80000, little-endian.
@@ -128,8 +132,9 @@ mkdir -p "$tgzroot/usr/local"
 tar xzf "$tgz" -C "$tgzroot/usr/local" --strip-components=1 || fail "tar x"
 check_host ".tar.gz" "$tgzroot/usr/local/lib/vst3/lanterfell_trem.vst3" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin"
 
+lintian_notes=$(grep -c '^[WIP]: ' "$scratch/lintian" || true)
 if [ "$failures" -ne 0 ]; then
-  echo "packages: $failures check(s) FAILED"
+  echo "packages: $failures check(s) FAILED, $passed passed (each check: $report)"
   exit 1
 fi
-echo "packages: all checks passed"
+echo "packages: .tar.gz, .deb and .zip, all $passed checks passed, lintian without errors ($lintian_notes warnings or notes; each check: $report)"
