@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "factory_presets.h"
 #include "host/memory_stream.h"
@@ -134,7 +135,15 @@ void checkState(IPluginFactory* factory, const Plugin& plugin, const presets::Fa
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: make_presets MODULE_LIBRARY OUTPUT_DIR");
+    if (argc < 3) fail("usage: make_presets MODULE_LIBRARY OUTPUT_DIR [NAME...]");
+    // The build lists the files it installs from the table's text; a row it
+    // did not see would be written here and never installed.
+    if (argc > 3) {
+        std::vector<std::string> listed(argv + 3, argv + argc);
+        std::vector<std::string> rows;
+        for (const auto& row : presets::factoryPresets) rows.emplace_back(row.name);
+        if (listed != rows) fail("the build's list of preset names differs from the table: keep one row per line");
+    }
     host::LoadedModule module;
     if (!module.load(argv[1])) fail(std::string("cannot load ") + argv[1]);
     IPluginFactory* factory = module.factory();
