@@ -79,15 +79,7 @@ tresult PLUGIN_API pluginInitialize(IComponent* self, FUnknown* context) {
     pluginInstance* instance = pluginFrom(self);
     if (instance->context != nullptr) return kResultFalse;
     instance->context = context;
-    tremoloInit(instance->engine);
-    for (std::size_t k = 0; k < kParameterCount; ++k) {
-        instance->values[k] = static_cast<float>(parameterInData[k].def);
-        routeToEngine(instance, k);
-        instance->syncValues[k] = instance->values[k];
-    }
-    exchangeFlag(instance->syncLock, 0);
-    instance->synced = 1;
-    instance->stateChanged = 0;
+    coreInit(instance->core);
     instance->busesActive = 0;
     instance->inputBusActive = 0;
     instance->outputBusActive = 0;
@@ -162,7 +154,7 @@ tresult PLUGIN_API pluginSetActive(IComponent* self, TBool state) {
     releaseMem(instance);
     if (state == 0) return kResultOk;
     instance->busesActive = instance->inputBusActive != 0 && instance->outputBusActive != 0 ? 1 : 0;
-    tremoloReset(instance->engine, instance->sampleRate);
+    tremoloReset(instance->core.engine, instance->sampleRate);
     return kResultOk;
 }
 

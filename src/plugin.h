@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dsp/tremolo.h"
+#include "core/processor_core.h"
 #include "params/parameters.h"
 #include "vst3/interfaces.h"
 
@@ -32,13 +32,8 @@ struct pluginInstance {
     const vst::IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
     int32_t refCount;
     vst::FUnknown* context;
-    tremoloEngine engine;
+    processorCore core;  // the engine, its values and the state lock
     float sampleRate;
-    float values[kParameterCount];      // the audio thread's plain values, by parameter row
-    float syncValues[kParameterCount];  // shared with getState/setState under syncLock
-    uint8_t syncLock;     // touched only through exchangeFlag
-    uint8_t synced;
-    uint8_t stateChanged;
     float* inputChannels[kChannelCount];
     float* outputChannels[kChannelCount];
     uint8_t busesActive;
@@ -47,9 +42,6 @@ struct pluginInstance {
     void* mem;
     vst::IBStream* stateStream;
 };
-
-// Every parameter reaches the engine through the setter of its index.
-static_assert(std::size(tremoloParameterSetters) == kParameterCount, "one engine setter per parameter");
 
 // Positions of the table pointers among the record's leading fields.
 inline constexpr std::size_t kPluginIComponentSlot = 0;
@@ -78,9 +70,6 @@ vst::tresult pluginCreate(const char* iid, void** obj);
 // Parameter changes and state (plugin_state.cpp).
 // [audio thread, active, twice per process call]
 void processParams(pluginInstance* instance, const vst::ProcessData* data, uint8_t before);
-// Hands a value-array row to the engine setter of its parameter index.
-// [audio thread; control thread at initialize]
-void routeToEngine(pluginInstance* instance, std::size_t row);
 vst::tresult PLUGIN_API pluginGetState(vst::IComponent* self, vst::IBStream* state);
 vst::tresult PLUGIN_API pluginSetState(vst::IComponent* self, vst::IBStream* state);
 

@@ -65,7 +65,7 @@ tresult PLUGIN_API pluginProcess(IAudioProcessor* self, ProcessData* data) {
         // of this call the engine does not run, and what output there is is silent.
         if (inputs == kChannelCount && outputs == kChannelCount && allPresent(instance->inputChannels) &&
             allPresent(instance->outputChannels)) {
-            tremoloProcessChannels(instance->engine, instance->inputChannels, instance->outputChannels, kChannelCount,
+            tremoloProcessChannels(instance->core.engine, instance->inputChannels, instance->outputChannels, kChannelCount,
                                    numSamples);
         } else {
             silenceOutputs(data, numSamples);

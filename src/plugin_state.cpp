@@ -1,9 +1,7 @@
-// Parameter changes and saved state. processParams runs on the audio thread,
-// twice per process call; getState and setState run on a control thread, also
-// while audio runs. The two sides meet only at syncLock: the audio thread tries
-// it once per pass and never waits, the state functions spin on it and do all
-// stream input/output and allocation outside it.
-#include <bit>
+// The VST 3 glue of parameter changes and saved state: processParams reads the
+// host's queues on the audio thread, twice per process call; getState and
+// setState move the blob through the host's streams on a control thread, also
+// while audio runs. What a change and a state do is the processor core's.
 #include <cstdlib>
 #include <cstring>
 
@@ -15,36 +13,6 @@ namespace lt {
 namespace {
 
 using namespace vst;
-
-bool tryLock(uint8_t& lock) { return exchangeFlag(lock, 1) == 0; }
-
-void lock(uint8_t& lock) {
-    while (!tryLock(lock)) yieldThread();
-}
-
-void unlock(uint8_t& lock) { exchangeFlag(lock, 0); }
-
-// A NaN on either side counts as a difference, so compare as "not equal".
-bool differs(float a, float b) { return !(a == b); }
-
-// Brings values and syncValues together after a getState (push values) or a
-// setState (adopt syncValues). Called holding the lock.
-// [audio thread, active, holding syncLock]
-void resynchronise(pluginInstance* instance) {
-    if (instance->synced == 0) {
-        for (std::size_t k = 0; k < kParameterCount; ++k) {
-            if (instance->stateChanged != 0) {
-                instance->values[k] = instance->syncValues[k];
-                routeToEngine(instance, k);
-            } else if (differs(instance->values[k], instance->syncValues[k])) {
-                instance->syncValues[k] = instance->values[k];
-                routeToEngine(instance, k);
-            }
-        }
-    }
-    instance->synced = 1;
-    instance->stateChanged = 0;
-}
 
 // The point of a queue that a pass uses: the first one at offset 0 before the
 // block, the last one inside the block after it.
@@ -67,32 +35,17 @@ void applyChanges(pluginInstance* instance, IParameterChanges* changes, uint8_t 
         if (!pickPoint(queue, before, &normalized)) continue;
         const ParameterInData* row = parameterLookup(queue->lpVtbl->getParameterId(queue));
         if (row == nullptr) continue;  // an id we never published
-        const std::size_t k = dataRowOf(row);
-        const double plain = adjustPlainValue(*row, normalizedToPlain(*row, normalized));
-        // A NaN point would reach the saved state, which setState then refuses.
-        if (plain != plain) continue;
-        if (plain == static_cast<double>(instance->values[k])) continue;
-        instance->values[k] = static_cast<float>(plain);
-        if (locked) {
-            instance->syncValues[k] = instance->values[k];
-            routeToEngine(instance, k);
-        }
+        coreApplyNormalized(instance->core, dataRowOf(row), normalized, locked);
     }
 }
 
 }  // namespace
 
-// [audio thread; control thread at initialize]
-void routeToEngine(pluginInstance* instance, std::size_t row) {
-    pluginSetParameter(instance->engine, parameterInData[row].index, instance->values[row]);
-}
-
 // [audio thread, active, twice per process call]
 void processParams(pluginInstance* instance, const ProcessData* data, uint8_t before) {
-    const bool locked = tryLock(instance->syncLock);
-    if (locked) resynchronise(instance);
+    const bool locked = coreBeginPass(instance->core);
     if (data->inputParameterChanges != nullptr) applyChanges(instance, data->inputParameterChanges, before, locked);
-    if (locked) unlock(instance->syncLock);
+    coreEndPass(instance->core, locked);
 }
 
 // [control thread, initialized, also while process runs]
@@ -102,10 +55,9 @@ tresult PLUGIN_API pluginGetState(IComponent* self, IBStream* state) {
     instance->stateStream = state;
     auto* blob = static_cast<uint8_t*>(std::malloc(kStateBlobSize));
     if (blob == nullptr) return kResultFalse;
-    lock(instance->syncLock);
-    stateWriteBlob(blob, instance->syncValues);
-    instance->synced = 0;
-    unlock(instance->syncLock);
+    float saved[kParameterCount];
+    coreSaveValues(instance->core, saved);
+    stateWriteBlob(blob, saved);
     int32 written = 0;
     instance->stateStream->lpVtbl->write(instance->stateStream, blob, kStateBlobSize, &written);
     std::free(blob);
@@ -118,11 +70,7 @@ tresult PLUGIN_API pluginSetState(IComponent* self, IBStream* state) {
     if (state == nullptr) return kResultFalse;
     double restored[kParameterCount];
     if (!stateReadValues(state, BlobLength::exact, restored)) return kResultFalse;
-    lock(instance->syncLock);
-    instance->synced = 0;
-    for (std::size_t k = 0; k < kParameterCount; ++k) instance->syncValues[k] = static_cast<float>(restored[k]);
-    instance->stateChanged = 1;
-    unlock(instance->syncLock);
+    coreRestoreValues(instance->core, restored);
     return kResultOk;
 }
 

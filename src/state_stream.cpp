@@ -1,9 +1,8 @@
-// Reading and writing the state blob: a whole host stream read into memory,
-// and the blob's plain values. Control thread only; allocates, so it is
-// never called while the processor's lock is held.
+// Reading a host stream into memory and its blob into plain values, for the
+// processor's setState and the controller's setComponentState. Control thread
+// only; allocates, so it is never called while the processor's lock is held.
 #include "state_stream.h"
 
-#include <bit>
 #include <cstdlib>
 
 #include "params/parameters.h"
@@ -11,20 +10,6 @@
 namespace lt {
 
 using namespace vst;
-
-// [any thread]
-float blobFloat(const uint8_t* blob, int offset) {
-    const uint32_t bits = static_cast<uint32_t>(blob[offset]) | static_cast<uint32_t>(blob[offset + 1]) << 8 |
-                          static_cast<uint32_t>(blob[offset + 2]) << 16 |
-                          static_cast<uint32_t>(blob[offset + 3]) << 24;
-    return std::bit_cast<float>(bits);
-}
-
-// [any thread]
-void putBlobFloat(uint8_t* blob, int offset, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) blob[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
 
 // [control thread, outside the state lock]
 int stateRead(IBStream* stream, uint8_t** data, int64_t* length) {
@@ -59,26 +44,9 @@ bool stateReadValues(IBStream* stream, BlobLength accept, double (&values)[kPara
     uint8_t* blob = nullptr;
     int64_t length = 0;
     if (stateRead(stream, &blob, &length) != 0) return false;
-    const bool lengthFits = accept == BlobLength::exact ? length == kStateBlobSize : length >= kStateBlobSize;
-    float slots[kParameterCount] = {};
-    bool anyNaN = false;
-    if (lengthFits) {
-        for (std::size_t row = 0; row < kParameterCount; ++row) {
-            slots[row] = blobFloat(blob, blobOffsetOfRow(row));
-            if (slots[row] != slots[row]) anyNaN = true;
-        }
-    }
+    const bool accepted = blobReadValues(blob, length, accept, values);
     std::free(blob);
-    if (!lengthFits || anyNaN) return false;
-    for (std::size_t row = 0; row < kParameterCount; ++row) {
-        values[row] = adjustPlainValue(parameterInData[row], static_cast<double>(slots[row]));
-    }
-    return true;
-}
-
-// [control thread]
-void stateWriteBlob(uint8_t* blob, const float (&values)[kParameterCount]) {
-    for (std::size_t row = 0; row < kParameterCount; ++row) putBlobFloat(blob, blobOffsetOfRow(row), values[row]);
+    return accepted;
 }
 
 }  // namespace lt

@@ -251,7 +251,7 @@ TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
     for (int n = 0; n < 3; ++n) ASSERT_EQ(p.process(more), kResultOk);
     tremoloEngine frozen = host::activatedEngine(48000);
     pluginSetParameter(frozen, 1, host::plainFor(1, 1.0));
-    EXPECT_EQ(std::memcmp(&lt::pluginFrom(c)->engine, &frozen, sizeof frozen), 0) << "the engine moved";
+    EXPECT_EQ(std::memcmp(&lt::pluginFrom(c)->core.engine, &frozen, sizeof frozen), 0) << "the engine moved";
 }
 
 // setActive(false) keeps the bus state of the last activation: the engine goes
@@ -365,11 +365,11 @@ TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
     noOutput.output.assign(64, 0.25f);
     noOutput.setSamples(64);
     noOutput.outputBus.numChannels = 0;
-    const tremoloEngine before = lt::pluginFrom(p.component)->engine;
+    const tremoloEngine before = lt::pluginFrom(p.component)->core.engine;
     EXPECT_EQ(p.process(noOutput), kResultOk);
     EXPECT_EQ(noOutput.output, std::vector<float>(64, 0.25f)) << "the channel the bus does not count was written";
     EXPECT_EQ(host::bitsOf(noOutput.input), host::bitsOf(host::noise(64, 5))) << "the input was written";
-    EXPECT_EQ(std::memcmp(&lt::pluginFrom(p.component)->engine, &before, sizeof before), 0) << "the engine ran";
+    EXPECT_EQ(std::memcmp(&lt::pluginFrom(p.component)->core.engine, &before, sizeof before), 0) << "the engine ran";
 
     // Negative sample count: treated as 0, no sample touched.
     ProcessBlock negative(16);

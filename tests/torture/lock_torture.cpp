@@ -81,7 +81,7 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 void audioThread(host::Processor& p, Load load, const std::atomic<bool>& stop, Figures& f) {
-    tremoloEngine& engine = lt::pluginFrom(p.component)->engine;
+    tremoloEngine& engine = lt::pluginFrom(p.component)->core.engine;
     host::ProcessBlock block(kBlock);
     block.input = host::noise(kBlock, 7);
     block.setSamples(kBlock);
@@ -181,7 +181,7 @@ Figures run(Load load, double seconds) {
         // The next pass that obtains the lock hands the last restored state to the engine.
         host::ProcessBlock block(kBlock);
         p.process(block);
-        const tremoloEngine& e = lt::pluginFrom(p.component)->engine;
+        const tremoloEngine& e = lt::pluginFrom(p.component)->core.engine;
         if (e.rate != last.first || e.amountTarget != last.second * 0.01f)
             failure(f, "the engine does not play the last restored state");
         // Restored amount 0 glides to its fixed point, and then the signal
