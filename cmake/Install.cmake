@@ -1,10 +1,14 @@
-# Where `cmake --install` puts the bundle and its presets.
+# Where `cmake --install` puts the plug-ins of each format and the presets.
 #
 # The system layout is relative to the install prefix, as distributions and
 # package builders expect:
 #   Linux    <prefix>/lib/vst3/                     <prefix>/share/vst3/presets/
 #   macOS    <prefix>/Library/Audio/Plug-Ins/VST3/  <prefix>/Library/Audio/Presets/
 #   Windows  <prefix>/Program Files/Common Files/VST3/  <prefix>/ProgramData/VST3 Presets/
+# and for CLAP and LV2:
+#   Linux    <prefix>/lib/clap/                     <prefix>/lib/lv2/
+#   macOS    <prefix>/Library/Audio/Plug-Ins/CLAP/  <prefix>/Library/Audio/Plug-Ins/LV2/
+#   Windows  <prefix>/Program Files/Common Files/CLAP/  <prefix>/Program Files/Common Files/LV2/
 # so `--prefix /usr` on Linux and `--prefix /` (or the drive root) elsewhere
 # reach the folders hosts scan. Both folders are cache variables.
 #
@@ -15,6 +19,10 @@
 #   Linux    ~/.vst3/                         ~/.vst3/presets/
 #   macOS    ~/Library/Audio/Plug-Ins/VST3/   ~/Library/Audio/Presets/
 #   Windows  %LOCALAPPDATA%/Programs/Common/VST3/   %APPDATA%/VST3 Presets/
+# and for CLAP and LV2:
+#   Linux    ~/.clap/                         ~/.lv2/
+#   macOS    ~/Library/Audio/Plug-Ins/CLAP/   ~/Library/Audio/Plug-Ins/LV2/
+#   Windows  %LOCALAPPDATA%/Programs/Common/CLAP/   %APPDATA%/LV2/
 # Preset files go one level further down, into <vendor>/<plug-in name>/.
 
 # The user folders keep their environment references unexpanded: install()
@@ -24,16 +32,28 @@ if(WIN32)
   set(_lt_presets_default "ProgramData/VST3 Presets")
   set(LT_USER_VST3_DIR "\$ENV{LOCALAPPDATA}/Programs/Common/VST3")
   set(LT_USER_PRESETS_DIR "\$ENV{APPDATA}/VST3 Presets")
+  set(_lt_clap_default "Program Files/Common Files/CLAP")
+  set(_lt_lv2_default "Program Files/Common Files/LV2")
+  set(LT_USER_CLAP_DIR "\$ENV{LOCALAPPDATA}/Programs/Common/CLAP")
+  set(LT_USER_LV2_DIR "\$ENV{APPDATA}/LV2")
 elseif(APPLE)
   set(_lt_vst3_default "Library/Audio/Plug-Ins/VST3")
   set(_lt_presets_default "Library/Audio/Presets")
   set(LT_USER_VST3_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/VST3")
   set(LT_USER_PRESETS_DIR "\$ENV{HOME}/Library/Audio/Presets")
+  set(_lt_clap_default "Library/Audio/Plug-Ins/CLAP")
+  set(_lt_lv2_default "Library/Audio/Plug-Ins/LV2")
+  set(LT_USER_CLAP_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/CLAP")
+  set(LT_USER_LV2_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/LV2")
 else()
   set(_lt_vst3_default "lib/vst3")
   set(_lt_presets_default "share/vst3/presets")
   set(LT_USER_VST3_DIR "\$ENV{HOME}/.vst3")
   set(LT_USER_PRESETS_DIR "\$ENV{HOME}/.vst3/presets")
+  set(_lt_clap_default "lib/clap")
+  set(_lt_lv2_default "lib/lv2")
+  set(LT_USER_CLAP_DIR "\$ENV{HOME}/.clap")
+  set(LT_USER_LV2_DIR "\$ENV{HOME}/.lv2")
 endif()
 
 # On a Windows or macOS machine the folders hang off the drive or file-system
@@ -53,22 +73,23 @@ set(LT_INSTALL_VST3_DIR "${_lt_vst3_default}" CACHE STRING
     "VST 3 folder, relative to the install prefix (or absolute)")
 set(LT_INSTALL_PRESETS_DIR "${_lt_presets_default}" CACHE STRING
     "VST 3 preset folder, relative to the install prefix (or absolute)")
+set(LT_INSTALL_CLAP_DIR "${_lt_clap_default}" CACHE STRING
+    "CLAP folder, relative to the install prefix (or absolute)")
+set(LT_INSTALL_LV2_DIR "${_lt_lv2_default}" CACHE STRING
+    "LV2 folder, relative to the install prefix (or absolute)")
 
 # Installs `files` (build-time paths; generator expressions allowed) into
-# `subdir` of the VST 3 folder (`area` VST3) or of the preset folder (`area`
-# PRESETS): into the system layout, and into the user's folder for the
+# `subdir` of a format's folder (`area` VST3, CLAP or LV2) or of the VST 3
+# preset folder (`area` PRESETS): into the system layout, and into the user's folder for the
 # component `user`. `kind` is FILES (mode 644, shared objects included, as
 # Debian wants them) or PROGRAMS (755: the macOS bundle executable).
 function(lanterfell_install_files area subdir kind)
   set(files ${ARGN})
-  if(area STREQUAL "VST3")
-    set(system_dir "${LT_INSTALL_VST3_DIR}")
-    set(user_dir "${LT_USER_VST3_DIR}")
-  elseif(area STREQUAL "PRESETS")
-    set(system_dir "${LT_INSTALL_PRESETS_DIR}")
-    set(user_dir "${LT_USER_PRESETS_DIR}")
+  if(area MATCHES "^(VST3|CLAP|LV2|PRESETS)$")
+    set(system_dir "${LT_INSTALL_${area}_DIR}")
+    set(user_dir "${LT_USER_${area}_DIR}")
   else()
-    message(FATAL_ERROR "lanterfell_install_files: area is VST3 or PRESETS, not ${area}")
+    message(FATAL_ERROR "lanterfell_install_files: area is VST3, CLAP, LV2 or PRESETS, not ${area}")
   endif()
   if(subdir)
     string(APPEND system_dir "/${subdir}")

@@ -13,12 +13,14 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-build="cmake g++ make"
+# The LV2 bundle is built from the format's own C headers (lv2-dev, nothing linked).
+build="cmake g++ make lv2-dev"
 # What a default configure (LT_BUILD_TESTS on) looks for.
 test_libs="googletest libgtest-dev nlohmann-json3-dev"
 demo="$build juce-modules-source fonts-dejavu-core"
 tests="$demo $test_libs valgrind binutils clang lld llvm libc++-14-dev libclang-rt-14-dev
-       g++-mingw-w64-x86-64-posix wine64"
+       g++-mingw-w64-x86-64-posix wine64
+       sordi lilv-utils liblilv-dev lv2file qtractor"
 bench="$build $test_libs libbenchmark-dev ladspa-sdk tap-plugins valgrind python3"
 packages="dpkg-dev lintian file unzip g++-mingw-w64-x86-64-posix"
 arm64="g++-aarch64-linux-gnu libc6-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user googletest nlohmann-json3-dev"
