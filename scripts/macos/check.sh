@@ -3,7 +3,8 @@
 # builds the bundle with clang 14 and ld64.lld against the minimal sysroot in
 # cmake/darwin, then checks the Mach-O file (exactly an x86_64 and an arm64
 # slice, each a bundle that uses only libSystem, imports only what its stub
-# lists and exports exactly the four names) and the bundle layout (Info.plist,
+# lists and exports exactly the four names, the arm64 slice ad-hoc signed with
+# page hashes that match its bytes) and the bundle layout (Info.plist,
 # PkgInfo, moduleinfo.json). Usage: check.sh [build-dir] [reference moduleinfo.json]
 # The reference, when given (e.g. the Linux bundle's, which the tests compare
 # with its factory), must equal the macOS bundle's file byte for byte.
@@ -96,6 +97,10 @@ for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifie
   got=$(plist_value "$key")
   [ "$got" = "$want" ] && pass "Info.plist $key $got" || fail "Info.plist $key is '$got', not '$want'"
 done
+
+# macOS loads arm64 code only with a signature whose page hashes match.
+python3 "$root/scripts/macos/check_signature.py" "$binary" >>"$report" 2>&1 &&
+  pass "arm64 slice: valid ad-hoc code signature" || fail "arm64 slice: code signature (see $report)"
 
 if [ -n "$reference" ]; then
   cmp -s "$reference" "$bundle/Contents/Resources/moduleinfo.json" \
