@@ -6,7 +6,9 @@
 #                                                            copyright and changelog
 #   Windows  lanterfell-trem-<version>-windows-x86_64.zip   Program Files/Common Files/VST3/...
 #            (the MinGW build)                              ProgramData/VST3 Presets/...
-# Run `cpack` in the build folder, or packaging/make-packages.sh for all three.
+#   macOS    lanterfell-trem-<version>-macos-universal.zip  Library/Audio/Plug-Ins/VST3/...
+#            (the universal build)                          Library/Audio/Presets/...
+# Run `cpack` in the build folder, or packaging/make-packages.sh for all four.
 # The packages land in <build>/packages/.
 
 set(LT_DEB_PACKAGE "lanterfell-trem")
@@ -36,8 +38,12 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-windows-x86_64")
 elseif(APPLE)
-  set(CPACK_GENERATOR TGZ)
-  set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-macos-x86_64")
+  # Laid out for /Library. Stripping would void the arm64 slices' code
+  # signatures, which macOS checks before it loads them; the Release build
+  # carries no debugging information anyway.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-macos-universal")
+  set(CPACK_LT_STRIP "")
 else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes the release packages: a Release build of the module without tests or
-# tools, its .tar.gz and .deb (CPack), and the MinGW-w64 cross build of the
-# Windows module with the same factory presets, and its .zip. The packages end
-# up in BUILD_ROOT/packages/ (default: build-packages/ in the source tree).
+# tools, its .tar.gz and .deb (CPack); the MinGW-w64 cross build of the
+# Windows module with the same factory presets, and its .zip; and the
+# universal macOS build (clang and ld64.lld, as the macOS check builds it) with
+# the same presets, and its .zip. The packages end up in BUILD_ROOT/packages/
+# (default: build-packages/ in the source tree).
 # Usage: packaging/make-packages.sh [BUILD_ROOT]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 linux=$out/linux
 windows=$out/windows
+macos=$out/macos
 cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=OFF
 cmake --build "$linux" -j "$jobs"
 (cd "$linux" && cpack)
@@ -24,8 +27,14 @@ cmake -S "$root" -B "$windows" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
 cmake --build "$windows" -j "$jobs"
 (cd "$windows" && cpack)
 
+(unset LIBRARY_PATH
+ cmake -S "$root" -B "$macos" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
+   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/darwin-check.cmake" -DLT_PRESETS_FROM="$linux/presets"
+ cmake --build "$macos" -j "$jobs")
+(cd "$macos" && cpack)
+
 rm -rf "$out/packages"
 mkdir -p "$out/packages"
-cp "$linux"/packages/*.tar.gz "$linux"/packages/*.deb "$windows"/packages/*.zip "$out/packages/"
+cp "$linux"/packages/*.tar.gz "$linux"/packages/*.deb "$windows"/packages/*.zip "$macos"/packages/*.zip "$out/packages/"
 echo "packages in $out/packages:"
 ls -l "$out/packages"

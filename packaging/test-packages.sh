@@ -30,6 +30,7 @@ version=$(sed -n 's/^project(lanterfell_trem VERSION \([0-9.]*\).*/\1/p' "$root/
 tgz=$out/packages/lanterfell-trem-$version-linux-x86_64.tar.gz
 deb=$out/packages/lanterfell-trem_$version-1_amd64.deb
 zip=$out/packages/lanterfell-trem-$version-windows-x86_64.zip
+maczip=$out/packages/lanterfell-trem-$version-macos-universal.zip
 scratch=$out/scratch
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -94,6 +95,25 @@ for f in "$scratch/zip/$wtop/ProgramData/VST3 Presets/$vendor_plugin"/*.vstprese
   cmp -s "$f" "$linux/presets/$(basename "$f")" || fail ".zip preset differs from the native one: $f"
 done
 
+mtop=lanterfell-trem-$version-macos-universal
+{ printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem Resources/moduleinfo.json |
+    sed "s|^|$mtop/Library/Audio/Plug-Ins/VST3/lanterfell_trem.vst3/Contents/|"
+  presets_under "$mtop/Library/Audio/Presets/$vendor_plugin"; } >"$scratch/want-maczip"
+(cd "$scratch" && rm -rf maczip && mkdir maczip && cd maczip && unzip -q "$maczip" && find . -type f | sed 's|^\./||') >"$scratch/list"
+same_list "macOS .zip contents" "$scratch/want-maczip"
+machos=$(cd "$scratch/maczip" && find . -type f -path '*/Contents/MacOS/*' | sed "s|^\.|$scratch/maczip|")
+if python3 "$root/scripts/macos/check_signature.py" $machos >"$scratch/signatures" 2>&1; then
+  ok "macOS .zip: each Mach-O universal (x86_64, arm64), each arm64 slice validly ad-hoc signed"
+else
+  fail "macOS .zip: $(cat "$scratch/signatures")"
+fi
+for f in $machos; do
+  [ -x "$f" ] || fail "macOS .zip: $f is not executable"
+done
+for f in "$scratch/maczip/$mtop/Library/Audio/Presets/$vendor_plugin"/*.vstpreset; do
+  cmp -s "$f" "$linux/presets/$(basename "$f")" || fail "macOS .zip preset differs from the native one: $f"
+done
+
 # ---- Debian control fields and lintian
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = lanterfell-trem ] && [ "$(field Version)" = "$version-1" ] && [ "$(field Section)" = sound ] &&
@@ -137,4 +157,4 @@ if [ "$failures" -ne 0 ]; then
   echo "packages: $failures check(s) FAILED, $passed passed (each check: $report)"
   exit 1
 fi
-echo "packages: .tar.gz, .deb and .zip, all $passed checks passed, lintian without errors ($lintian_notes warnings or notes; each check: $report)"
+echo "packages: .tar.gz, .deb, Windows and macOS .zip, all $passed checks passed, lintian without errors ($lintian_notes warnings or notes; each check: $report)"

@@ -22,7 +22,7 @@ tests="$demo $test_libs valgrind binutils clang lld llvm libc++-14-dev libclang-
        g++-mingw-w64-x86-64-posix wine64
        sordi lilv-utils liblilv-dev lv2file qtractor"
 bench="$build $test_libs libbenchmark-dev ladspa-sdk tap-plugins valgrind python3"
-packages="dpkg-dev lintian file unzip zip python3 g++-mingw-w64-x86-64-posix"
+packages="dpkg-dev lintian file unzip zip python3 g++-mingw-w64-x86-64-posix clang lld llvm libc++-14-dev"
 arm64="g++-aarch64-linux-gnu libc6-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user googletest nlohmann-json3-dev"
 fresh="debootstrap git"
 
