@@ -1,45 +1,16 @@
-// What the LV2 bundle publishes, for the plug-in, the generator of its data
-// files, make_presets and the tests: the two plug-ins, their ports in index
-// order, the parameters' port symbols and units, and the preset URIs.
-//
-// Ports: the control inputs first, by parameter index, then the audio inputs,
-// then the audio outputs. A new parameter row adds a control port by itself.
+// What the LV2 bundle publishes beyond its ports, for the generator of its
+// data files, make_presets and the tests: the parameters' port symbols,
+// names and units, the preset URIs and the numbers as the data files write them.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "lv2_texts.h"
-#include "params/parameters.h"
+#include "lv2_ports.h"
 
 namespace lt::lv2 {
-
-struct Variant {
-    const char* uri;
-    const char* nameSuffix;  // after the product name
-    uint32_t channels;
-    const char* inputSymbols[2];
-    const char* outputSymbols[2];
-    const char* inputNames[2];
-    const char* outputNames[2];
-};
-
-inline constexpr Variant kVariants[] = {
-    {kMonoUri, "", 1, {"in", nullptr}, {"out", nullptr}, {"Input", nullptr}, {"Output", nullptr}},
-    {kStereoUri, " (stereo)", 2, {"in_l", "in_r"}, {"out_l", "out_r"}, {"Left input", "Right input"},
-     {"Left output", "Right output"}},
-};
-inline constexpr uint32_t kVariantCount = static_cast<uint32_t>(std::size(kVariants));
-inline constexpr uint32_t kMaxChannels = 2;
-
-inline constexpr uint32_t kControlPorts = static_cast<uint32_t>(kParameterCount);
-constexpr uint32_t inputPort(uint32_t channel) { return kControlPorts + channel; }
-constexpr uint32_t outputPort(const Variant& v, uint32_t channel) { return kControlPorts + v.channels + channel; }
-constexpr uint32_t portCount(const Variant& v) { return kControlPorts + 2 * v.channels; }
 
 // The port symbol of parameter `index`: its published title in lower case,
 // anything but letters and digits as '_'.

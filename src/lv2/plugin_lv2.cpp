@@ -8,14 +8,14 @@
 // value (the default before any run); without every audio port of the
 // plug-in, run writes silence into the outputs it has, the engine stands still
 // and the controls are still read.
-#include <cmath>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include <lv2/core/lv2.h>
 
 #include "core/processor_core.h"
-#include "lv2_data.h"
+#include "lv2_ports.h"
 #include "vst3/platform.h"
 
 namespace lt {
@@ -30,6 +30,12 @@ struct lv2Instance {
     float* outputs[lv2::kMaxChannels];
 };
 
+// Compared by hand: the macOS link check's C library has no strcmp.
+bool sameText(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 lv2Instance* instanceFrom(LV2_Handle handle) { return static_cast<lv2Instance*>(handle); }
 
 // [instantiation thread]
@@ -39,7 +45,7 @@ LV2_Handle lv2Instantiate(const LV2_Descriptor* descriptor, double sampleRate, c
     if (!tremoloSampleRateSupported(rate)) return nullptr;
     const lv2::Variant* variant = nullptr;
     for (const lv2::Variant& v : lv2::kVariants)
-        if (descriptor != nullptr && descriptor->URI != nullptr && std::strcmp(descriptor->URI, v.uri) == 0) variant = &v;
+        if (descriptor != nullptr && descriptor->URI != nullptr && sameText(descriptor->URI, v.uri)) variant = &v;
     if (variant == nullptr) return nullptr;
     auto* instance = static_cast<lv2Instance*>(std::calloc(1, sizeof(lv2Instance)));
     if (instance == nullptr) return nullptr;
@@ -79,7 +85,7 @@ void readControls(lv2Instance* instance) {
         const float* port = instance->controls[row.index];
         if (port == nullptr) continue;
         const float value = *port;
-        if (!std::isfinite(value)) continue;
+        if ((std::bit_cast<uint32_t>(value) & 0x7F800000u) == 0x7F800000u) continue;  // infinite or NaN
         coreApplyPlain(instance->core, k, adjustPlainValue(row, static_cast<double>(value)), /*locked=*/true);
     }
 }
@@ -127,6 +133,6 @@ static_assert(std::size(dataDescriptors) == lv2::kVariantCount);
 }  // namespace
 }  // namespace lt
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     return index < std::size(lt::dataDescriptors) ? &lt::dataDescriptors[index] : nullptr;
 }
