@@ -83,9 +83,13 @@ std::vector<std::vector<float>> readWav(const std::string& path) {
     return {};
 }
 
+#ifndef LT_HOST_ENVIRONMENT
+#define LT_HOST_ENVIRONMENT ""
+#endif
+
 // Runs a host command line with LV2_PATH at the bundle; its output goes to a log.
 int runHost(const std::string& command, const std::string& log) {
-    return std::system(("LV2_PATH='" LT_LV2_PATH "' " + command + " >'" + log + "' 2>&1").c_str());
+    return std::system((LT_HOST_ENVIRONMENT "LV2_PATH='" LT_LV2_PATH "' " + command + " >'" + log + "' 2>&1").c_str());
 }
 
 std::vector<Lv2Run> blocks(std::size_t frames, uint32_t block, float rate, float amount) {
