@@ -111,8 +111,9 @@ TEST(Lv2Discovery, FindsBothPluginsAndNothingElse) {
         EXPECT_STREQ(lilv_node_as_string(projectName), "Lanterfell tremolo example");
         lilv_node_free(projectName);
         lilv_node_free(project);
-        // Version 1.3.0.1: minor 3, micro 0.
-        for (const auto& [predicate, want] : {std::pair{"minorVersion", 3}, std::pair{"microVersion", 0}}) {
+        // The project version's second and third numbers.
+        for (const auto& [predicate, want] :
+             {std::pair{"minorVersion", LT_VERSION_MINOR}, std::pair{"microVersion", LT_VERSION_MICRO}}) {
             Node pred(std::string(kLv2) + predicate);
             LilvNodes* v = lilv_plugin_get_value(p, pred);
             ASSERT_EQ(lilv_nodes_size(v), 1u) << predicate;
