@@ -4,6 +4,8 @@
 // (normalized by the controller's own mapping) and stores what the
 // processor's getState then writes. Before a file is written its state is
 // read back through a controller and has to give the row's values again.
+// The same run writes presets.ttl, the LV2 bundle's presets, whose port
+// values are the float32 plain values of the state each file holds.
 // Runs at build time; single-threaded; exits 1 with a message on any failure.
 // Usage: make_presets MODULE_LIBRARY OUTPUT_DIR
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "factory_presets.h"
+#include "lv2/lv2_data.h"
 #include "host/memory_stream.h"
 #include "host/module_loader.h"
 #include "host/plugin_host.h"
@@ -132,6 +135,26 @@ void checkState(IPluginFactory* factory, const Plugin& plugin, const presets::Fa
     edit->lpVtbl->terminate(edit);
 }
 
+// The LV2 preset of one row: the state's slots as the ports of their
+// parameters, each slot's float32 exactly.
+std::string lv2Preset(const presets::FactoryPreset& row, const vstpreset::Bytes& state) {
+    if (state.size() != 4 * kParameterCount) fail(std::string("the state of ") + row.name + " is not one float per parameter");
+    std::string text = "<" + lt::lv2::presetUri(row.name) + ">\n    a pset:Preset ;\n    lv2:appliesTo ";
+    for (uint32_t i = 0; i < lt::lv2::kVariantCount; ++i)
+        text += "<" + std::string(lt::lv2::kVariants[i].uri) + ">" + (i + 1 < lt::lv2::kVariantCount ? ", " : " ;\n");
+    text += "    rdfs:label \"" + std::string(row.name) + "\" ;\n    lv2:port\n";
+    for (std::size_t slot = 0; slot < kParameterCount; ++slot) {
+        const uint32_t bits = static_cast<uint32_t>(state[4 * slot]) | static_cast<uint32_t>(state[4 * slot + 1]) << 8 |
+                              static_cast<uint32_t>(state[4 * slot + 2]) << 16 |
+                              static_cast<uint32_t>(state[4 * slot + 3]) << 24;
+        float value;
+        std::memcpy(&value, &bits, 4);
+        text += "    [\n        lv2:symbol \"" + lt::lv2::parameterSymbol(slot) + "\" ;\n        pset:value " +
+                lt::lv2::ttlFloat(value) + "\n    ]" + (slot + 1 < kParameterCount ? " ,\n" : " .\n\n");
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +171,10 @@ int main(int argc, char** argv) {
     if (!module.load(argv[1])) fail(std::string("cannot load ") + argv[1]);
     IPluginFactory* factory = module.factory();
     if (factory == nullptr) fail("the module has no factory");
+    std::string lv2Presets =
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
     {
         const Plugin plugin = describe(factory);
         for (const auto& row : presets::factoryPresets) {
@@ -158,6 +185,7 @@ int main(int argc, char** argv) {
             preset.component = std::move(made.component);
             preset.controller = std::move(made.controller);
             checkState(factory, plugin, row, preset.component);
+            lv2Presets += lv2Preset(row, preset.component);
             preset.metaInfo = vstpreset::metaInfoXml({row.name, plugin.name, plugin.category});
             const vstpreset::Bytes file = vstpreset::write(preset);
             const std::string path = std::string(argv[2]) + "/" + row.name + ".vstpreset";
@@ -168,5 +196,10 @@ int main(int argc, char** argv) {
         }
     }
     factory->lpVtbl->release(factory);
+    const std::string lv2Path = std::string(argv[2]) + "/presets.ttl";
+    std::ofstream lv2Out(lv2Path, std::ios::binary | std::ios::trunc);
+    lv2Out << lv2Presets;
+    lv2Out.close();
+    if (!lv2Out) fail("cannot write " + lv2Path);
     return 0;
 }

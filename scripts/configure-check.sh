@@ -18,7 +18,9 @@ GTest||-DLT_BUILD_TESTS=OFF
 nlohmann_json||apt-get install nlohmann-json3-dev
 nlohmann_json||-DLT_BUILD_TESTS=OFF
 JUCE|-DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=ON|apt-get install juce-modules-source
-JUCE|-DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=ON|-DLT_BUILD_TOOLS=OFF"
+JUCE|-DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=ON|-DLT_BUILD_TOOLS=OFF
+LV2|-DLT_BUILD_TESTS=OFF|apt-get install lv2-dev
+LV2|-DLT_BUILD_TESTS=OFF|-DLT_BUILD_LV2=OFF"
 
 configure() {
   dir=$work/$1; shift
@@ -48,12 +50,13 @@ done
 IFS=$old_ifs
 
 if ! configure bundle-only -DLT_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-     -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DCMAKE_DISABLE_FIND_PACKAGE_JUCE=ON; then
+     -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DCMAKE_DISABLE_FIND_PACKAGE_JUCE=ON \
+     -DLT_BUILD_LV2=OFF -DCMAKE_DISABLE_FIND_PACKAGE_LV2=ON; then
   echo "FAIL: -DLT_BUILD_TESTS=OFF still needs a library (log: $work/bundle-only.log)"; failures=$((failures + 1))
 fi
 
 if [ "$failures" -eq 0 ]; then
-  echo "configure without GoogleTest, nlohmann-json or JUCE: stops naming the packages and the option"
+  echo "configure without GoogleTest, nlohmann-json, JUCE or the LV2 headers: stops naming the packages and the option"
 else
   exit 1
 fi

@@ -49,6 +49,12 @@ stub_symbols() {
     }' "$root/cmake/darwin/usr/lib/libSystem.tbd" | tr -s ' ' '\n' | sed '/^$/d' | sort -u
 }
 
+# The names on standard input that the stub does not list for the slice.
+stub_symbols_missing() {
+  stub_symbols "$1" >"$build/stub-$1.list"
+  sort -u | comm -13 "$build/stub-$1.list" - | tr '\n' ' ' | sed 's/ $//'
+}
+
 expected="_GetPluginFactory _TCharToD _bundleEntry _bundleExit"
 for arch in $slices; do
   # The stub must refuse what it does not list, or the link proves nothing.
@@ -80,6 +86,34 @@ for arch in $slices; do
   [ -n "$imports" ] && [ -z "$unlisted" ] && pass "$arch: imports only what the stub lists: $(echo $imports)" \
     || fail "$arch: imports not in the stub: '$unlisted'"
 done
+
+# The LV2 bundle: a universal dylib with the same two slices, exporting
+# lv2_descriptor alone, and its data files naming it.
+lv2_bundle=$build/$name.lv2
+lv2_binary=$lv2_bundle/$name.dylib
+lv2_archs=$(llvm-lipo-14 -archs "$lv2_binary" 2>&1 | sed 's/ *$//' || true)
+[ "$lv2_archs" = "$slices" ] && pass "LV2 universal binary: $lv2_archs" || fail "LV2 slices: '$lv2_archs', expected '$slices'"
+for arch in $slices; do
+  header=$(llvm-objdump --macho --arch="$arch" --private-header "$lv2_binary")
+  cpu=$(echo "$arch" | tr a-z A-Z)
+  echo "$header" | grep -q "$cpu .* DYLIB " && pass "LV2 $arch: Mach-O dylib" || fail "LV2 $arch: not a Mach-O dylib: $header"
+  id=$(llvm-objdump --macho --arch="$arch" --dylib-id "$lv2_binary" | tail -n +2 | sed 's/^[[:space:]]*//')
+  [ "$id" = "@rpath/$name.dylib" ] && pass "LV2 $arch: install name $id" || fail "LV2 $arch: install name '$id'"
+  dylibs=$(llvm-objdump --macho --arch="$arch" --dylibs-used "$lv2_binary" | tail -n +2 | sed 's/^[[:space:]]*//; s/ (.*//' |
+           grep -v -x -F "$id")
+  [ "$dylibs" = "/usr/lib/libSystem.B.dylib" ] && pass "LV2 $arch: links libSystem only" || fail "LV2 $arch: libraries used: $dylibs"
+  exports=$(llvm-nm --arch="$arch" --extern-only --defined-only --just-symbol-name "$lv2_binary" | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$exports" = "_lv2_descriptor" ] && pass "LV2 $arch: exports: $exports" || fail "LV2 $arch: exports: $exports"
+  imports=$(llvm-nm --arch="$arch" --undefined-only --just-symbol-name "$lv2_binary" | sort -u)
+  unlisted=$(printf '%s\n' "$imports" | stub_symbols_missing "$arch")
+  [ -n "$imports" ] && [ -z "$unlisted" ] && pass "LV2 $arch: imports only what the stub lists: $(echo $imports)" \
+    || fail "LV2 $arch: imports not in the stub: '$unlisted'"
+done
+for file in manifest.ttl $name.ttl; do
+  [ -s "$lv2_bundle/$file" ] && pass "LV2 $file" || fail "missing LV2 $file"
+done
+grep -q "lv2:binary <$name.dylib>" "$lv2_bundle/manifest.ttl" && pass "LV2 manifest names $name.dylib" ||
+  fail "LV2 manifest does not name $name.dylib"
 
 for file in Info.plist PkgInfo MacOS/$name Resources/moduleinfo.json; do
   [ -f "$bundle/Contents/$file" ] && pass "Contents/$file" || fail "missing Contents/$file"

@@ -565,6 +565,10 @@ void tremoloReset(tremoloEngine& e, float sampleRate) {
     e.amountState = e.amountTarget;
 }
 
+bool tremoloSampleRateSupported(float sampleRate) {
+    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+}
+
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) { processWidest(e, x, y, n); }
 
 void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {

@@ -45,6 +45,9 @@ void tremoloSetAmount(tremoloEngine& e, float amountFraction);
 // A sample rate outside [2, 1e8] Hz (or NaN) leaves the oscillator standing
 // still at phase 0 with no amount glide, so the signal passes through.
 void tremoloReset(tremoloEngine& e, float sampleRate);
+// Whether tremoloReset runs the oscillator at this sample rate: [2, 1e8] Hz.
+// For formats that refuse such a rate up front instead of passing the signal.
+bool tremoloSampleRateSupported(float sampleRate);
 // x may equal y. A negative n counts as 0: only the block-start step runs.
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
 // The same block on `channels` channels: channel c reads x[c] and writes y[c].

@@ -34,6 +34,9 @@
 #include "host/plugin_host.h"
 #include "host/process_block.h"
 #include "params/parameters.h"
+#ifdef LT_SCENARIOS_LV2
+#include "scenarios_lv2.h"
+#endif
 
 namespace {
 
@@ -300,6 +303,9 @@ std::vector<Output> outputs(const std::vector<double>& extraRates) {
                            return e->lpVtbl->plainParamToNormalized(e, kRateId, plain);
                        }, out);
                    }});
+#ifdef LT_SCENARIOS_LV2
+    for (Lv2ScenarioOutput& o : lv2ScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
+#endif
     if (!extraRates.empty())
         all.push_back({"processor-rate-plain-extra.f32", Kind::Plain32, extraRates, [extraRates](std::vector<uint8_t>& out) {
                            return processorPlains(kRateId, extraRates, out);

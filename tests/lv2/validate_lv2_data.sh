@@ -1,0 +1,14 @@
+#!/bin/sh
+# The bundle's data files pass the LV2 specification's validator, run with
+# the specification's data that lv2-dev installs: 0 errors and no warnings.
+# lv2_validate skips a file it cannot read, so each must exist first.
+# Usage: validate_lv2_data.sh LV2_VALIDATE FILE...
+set -u
+validate=$1; shift
+for file in "$@"; do
+  [ -s "$file" ] || { echo "missing or empty: $file"; exit 1; }
+done
+report=$("$validate" "$@" 2>&1)
+echo "$report" | grep -v '^Skipping file'
+echo "$report" | grep -q '^Found 0 errors among' || exit 1
+! echo "$report" | grep -qE '^(error|warning):'
