@@ -107,17 +107,18 @@ done
 mtop=lanterfell-trem-$version-macos-universal
 { printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem Resources/moduleinfo.json |
     sed "s|^|$mtop/Library/Audio/Plug-Ins/VST3/lanterfell_trem.vst3/Contents/|"
+  lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/Library/Audio/Plug-Ins/LV2/|"
   presets_under "$mtop/Library/Audio/Presets/$vendor_plugin"; } >"$scratch/want-maczip"
 (cd "$scratch" && rm -rf maczip && mkdir maczip && cd maczip && unzip -q "$maczip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "macOS .zip contents" "$scratch/want-maczip"
-machos=$(cd "$scratch/maczip" && find . -type f -path '*/Contents/MacOS/*' | sed "s|^\.|$scratch/maczip|")
+machos=$(cd "$scratch/maczip" && find . -type f \( -path '*/Contents/MacOS/*' -o -name '*.dylib' \) | sed "s|^\.|$scratch/maczip|")
 if python3 "$root/scripts/macos/check_signature.py" $machos >"$scratch/signatures" 2>&1; then
   ok "macOS .zip: each Mach-O universal (x86_64, arm64), each arm64 slice validly ad-hoc signed"
 else
   fail "macOS .zip: $(cat "$scratch/signatures")"
 fi
 for f in $machos; do
-  [ -x "$f" ] || fail "macOS .zip: $f is not executable"
+  case $f in */Contents/MacOS/*) [ -x "$f" ] || fail "macOS .zip: the bundle executable $f is not executable" ;; esac
 done
 for f in "$scratch/maczip/$mtop/Library/Audio/Presets/$vendor_plugin"/*.vstpreset; do
   cmp -s "$f" "$linux/presets/$(basename "$f")" || fail "macOS .zip preset differs from the native one: $f"
