@@ -6,6 +6,7 @@
 // normalized form (0 to 1), with the module's value text.
 #include "clap/clap_plugin.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -188,8 +189,8 @@ void pluginDestroy(const clap_plugin* plugin) { std::free(clapInstanceFrom(plugi
 bool pluginActivate(const clap_plugin* plugin, double sampleRate, uint32_t, uint32_t) {
     clapInstance* instance = clapInstanceFrom(plugin);
     if (!instance->initialized || instance->active) return false;
-    // The engine needs a positive, finite rate that float32 holds.
-    if (!(sampleRate >= 1.0 && sampleRate <= 16777216.0)) return false;
+    // The rates the engine runs at (2 Hz to 100 MHz); NaN fails too.
+    if (!(sampleRate >= 2.0 && sampleRate <= 1e8)) return false;
     instance->sampleRate = static_cast<float>(sampleRate);
     tremoloReset(instance->core.engine, instance->sampleRate);
     instance->active = true;
@@ -373,19 +374,54 @@ bool paramsValueToText(const clap_plugin*, clap_id id, double value, char* out, 
     return utf8FromUtf16(text, out, capacity);
 }
 
-// The VST 3 controller's reading of the same text. A text that gives no
-// finite normalized value (a Rate of 0 or below) is refused: the host could
-// not send it back.
+// The next double above a finite v.
+double nextUp(double v) {
+    if (v == 0.0) return std::bit_cast<double>(uint64_t{1});
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    return std::bit_cast<double>(v > 0.0 ? bits + 1 : bits - 1);
+}
+
+bool sameText(const vst::TChar* a, const vst::TChar* b) {
+    for (std::size_t i = 0; i < 128; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == 0) return true;
+    }
+    return true;
+}
+
+// The VST 3 controller's reading of the same text, with two differences that
+// a CLAP host needs. A reading that is no finite value is none, except that a
+// Rate of 0 (minus infinity on its scale) is the bottom of the range, and an
+// overflow the top. And the digits are truncated, so the value read can show
+// one hundredth less than the text it came from ("0.07" reads as a Rate whose
+// text is "0.06"): then the nearest value above, at most four steps of the
+// last bit, whose text is the text read is taken instead, so that every text
+// the plug-in shows reads back to a value that shows it again.
 // [main thread]
 bool paramsTextToValue(const clap_plugin*, clap_id id, const char* text, double* value) {
     std::size_t row = 0;
     if (!dataRowOfId(id, row) || text == nullptr || value == nullptr) return false;
+    const ParameterInData& data = parameterInData[row];
     vst::TChar units[129];
     utf16FromUtf8(text, units);
     double plain = 0;
     TCharToD(units, &plain);
-    const double normalized = plainToNormalized(parameterInData[row], plain);
-    if (!isFinite(normalized)) return false;
+    double normalized = plainToNormalized(data, plain);
+    if (normalized != normalized) return false;
+    if (!isFinite(normalized)) normalized = normalized < 0.0 ? 0.0 : 1.0;
+    vst::TChar shown[129] = {};
+    formatPlainValue(normalizedToPlain(data, normalized), shown);
+    if (!sameText(shown, units)) {
+        double candidate = normalized;
+        for (int step = 0; step < 4; ++step) {
+            candidate = nextUp(candidate);
+            formatPlainValue(normalizedToPlain(data, candidate), shown);
+            if (sameText(shown, units)) {
+                normalized = candidate;
+                break;
+            }
+        }
+    }
     *value = normalized;
     return true;
 }
