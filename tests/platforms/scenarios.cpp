@@ -34,6 +34,7 @@
 #include "host/plugin_host.h"
 #include "host/process_block.h"
 #include "params/parameters.h"
+#include "scenarios_clap.h"
 
 namespace {
 
@@ -300,6 +301,7 @@ std::vector<Output> outputs(const std::vector<double>& extraRates) {
                            return e->lpVtbl->plainParamToNormalized(e, kRateId, plain);
                        }, out);
                    }});
+    for (ClapScenarioOutput& o : clapScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
     if (!extraRates.empty())
         all.push_back({"processor-rate-plain-extra.f32", Kind::Plain32, extraRates, [extraRates](std::vector<uint8_t>& out) {
                            return processorPlains(kRateId, extraRates, out);
