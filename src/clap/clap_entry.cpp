@@ -1,7 +1,6 @@
 // The CLAP module's one export, clap_entry, and the plug-in factory behind it.
 // init and deinit are counted: a host and a wrapper inside it may each
 // initialise the module, and only the last deinit ends it.
-#include <cstring>
 
 #include "clap/clap_plugin.h"
 #include "vst3/platform.h"
@@ -59,7 +58,7 @@ const clap_plugin_descriptor* factoryGetPluginDescriptor(const clap_plugin_facto
 const clap_plugin* factoryCreatePlugin(const clap_plugin_factory*, const clap_host* host, const char* id) {
     if (id == nullptr || !initialised()) return nullptr;
     for (uint32_t i = 0; i < kClapPluginCount; ++i) {
-        if (std::strcmp(id, clapDescriptors[i].id) == 0) return clapCreatePlugin(i, host);
+        if (sameText(id, clapDescriptors[i].id)) return clapCreatePlugin(i, host);
     }
     return nullptr;
 }
@@ -70,7 +69,7 @@ constexpr clap_plugin_factory clapFactory = {.get_plugin_count = factoryGetPlugi
 
 // [thread-safe]
 const void* entryGetFactory(const char* id) {
-    if (id == nullptr || std::strcmp(id, kPluginFactoryId) != 0 || !initialised()) return nullptr;
+    if (id == nullptr || !sameText(id, kPluginFactoryId) || !initialised()) return nullptr;
     return &clapFactory;
 }
 

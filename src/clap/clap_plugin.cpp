@@ -381,7 +381,7 @@ double nextUp(double v) {
     return std::bit_cast<double>(v > 0.0 ? bits + 1 : bits - 1);
 }
 
-bool sameText(const vst::TChar* a, const vst::TChar* b) {
+bool sameUnits(const vst::TChar* a, const vst::TChar* b) {
     for (std::size_t i = 0; i < 128; ++i) {
         if (a[i] != b[i]) return false;
         if (a[i] == 0) return true;
@@ -411,12 +411,12 @@ bool paramsTextToValue(const clap_plugin*, clap_id id, const char* text, double*
     if (!isFinite(normalized)) normalized = normalized < 0.0 ? 0.0 : 1.0;
     vst::TChar shown[129] = {};
     formatPlainValue(normalizedToPlain(data, normalized), shown);
-    if (!sameText(shown, units)) {
+    if (!sameUnits(shown, units)) {
         double candidate = normalized;
         for (int step = 0; step < 4; ++step) {
             candidate = nextUp(candidate);
             formatPlainValue(normalizedToPlain(data, candidate), shown);
-            if (sameText(shown, units)) {
+            if (sameUnits(shown, units)) {
                 normalized = candidate;
                 break;
             }
@@ -499,10 +499,10 @@ constexpr clap_plugin_latency clapLatency = {.get = latencyGet};
 // [any thread]
 const void* pluginGetExtension(const clap_plugin*, const char* id) {
     if (id == nullptr) return nullptr;
-    if (std::strcmp(id, kExtAudioPorts) == 0) return &clapAudioPorts;
-    if (std::strcmp(id, kExtParams) == 0) return &clapParams;
-    if (std::strcmp(id, kExtState) == 0) return &clapState;
-    if (std::strcmp(id, kExtLatency) == 0) return &clapLatency;
+    if (sameText(id, kExtAudioPorts)) return &clapAudioPorts;
+    if (sameText(id, kExtParams)) return &clapParams;
+    if (sameText(id, kExtState)) return &clapState;
+    if (sameText(id, kExtLatency)) return &clapLatency;
     return nullptr;
 }
 

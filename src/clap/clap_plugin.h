@@ -32,6 +32,17 @@ inline clapInstance* clapInstanceFrom(const clap::clap_plugin* plugin) {
     return static_cast<clapInstance*>(plugin->plugin_data);
 }
 
+// Whether two NUL-terminated texts are the same (the ids hosts name
+// factories, plug-ins and extensions by). A null text equals nothing.
+// [any thread]
+inline bool sameText(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return false;
+    for (; *a == *b; ++a, ++b) {
+        if (*a == 0) return true;
+    }
+    return false;
+}
+
 // The descriptors, in factory order: mono, then stereo.
 inline constexpr uint32_t kClapPluginCount = 2;
 extern const clap::clap_plugin_descriptor clapDescriptors[kClapPluginCount];
