@@ -20,12 +20,13 @@ set(CPACK_PACKAGE_VENDOR "${LT_VENDOR}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${LT_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${LT_URL}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as a VST 3 plug-in")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as a VST 3 and CLAP plug-in")
 set(CPACK_PACKAGE_DESCRIPTION
-  "${LT_PRODUCT_NAME} modulates the level of a mono signal with a\n"
+  "${LT_PRODUCT_NAME} modulates the level of a signal with a\n"
   "low-frequency sine: Rate from 0.01 to 20 Hz, Amount from 0 to 100 %.\n"
   "This package holds the VST 3 bundle, which every VST 3 host finds in\n"
-  "/usr/lib/vst3, and factory presets in the VST 3 preset folder.")
+  "/usr/lib/vst3, factory presets in the VST 3 preset folder, and the CLAP\n"
+  "plug-ins (mono and stereo) in /usr/lib/clap.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 # The install rules copy the built module as it is; it is stripped in the

@@ -1,4 +1,4 @@
-# CPack pre-build script: strips the modules (VST 3 and LV2) in the staged package tree, as
+# CPack pre-build script: strips the modules (VST 3, CLAP and LV2) in the staged package tree, as
 # Debian's tools do for shared objects (the install rules copy the built file,
 # which keeps its symbol table). Runs with CPACK_TEMPORARY_INSTALL_DIRECTORY set.
 if(NOT CPACK_LT_STRIP)
@@ -7,7 +7,8 @@ endif()
 file(GLOB_RECURSE files LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 set(modules "")
 foreach(file IN LISTS files)
-  if(file MATCHES "\\.vst3/Contents/[^/]+-(linux/[^/]+\\.so|win/[^/]+\\.vst3)$" OR file MATCHES "\\.lv2/[^/]+\\.(so|dll)$")
+  if(file MATCHES "\\.vst3/Contents/[^/]+-(linux/[^/]+\\.so|win/[^/]+\\.vst3)$" OR file MATCHES "\\.lv2/[^/]+\\.(so|dll)$"
+     OR file MATCHES "/clap/[^/]+\\.clap$" OR file MATCHES "/CLAP/[^/]+\\.clap$")
     list(APPEND modules "${file}")
   endif()
 endforeach()

@@ -62,6 +62,7 @@ prefix=$scratch/prefix
 cmake --install "$linux" --prefix "$prefix" >/dev/null || fail "cmake --install"
 { bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|lib/vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|lib/lv2/|'
+  echo lib/clap/lanterfell_trem.clap
   presets_under "share/vst3/presets/$vendor_plugin"; } >"$scratch/want-install"
 (cd "$prefix" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "cmake --install: system layout under the prefix" "$scratch/want-install"
@@ -70,6 +71,7 @@ mkdir -p "$home"
 HOME=$home cmake --install "$linux" --component user >/dev/null || fail "cmake --install --component user"
 { bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|.vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|.lv2/|'
+  echo .clap/lanterfell_trem.clap
   presets_under ".vst3/presets/$vendor_plugin"; } >"$scratch/want-user"
 (cd "$home" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "cmake --install --component user: the user's folders" "$scratch/want-user"
@@ -81,12 +83,14 @@ done
 top=lanterfell-trem-$version-linux-x86_64
 { bundle_files x86_64-linux lanterfell_trem.so | sed "s|^|$top/lib/vst3/|"
   lv2_files lanterfell_trem.so | sed "s|^|$top/lib/lv2/|"
+  echo "$top/lib/clap/lanterfell_trem.clap"
   presets_under "$top/share/vst3/presets/$vendor_plugin"; } >"$scratch/want-tgz"
 tar tzf "$tgz" | grep -v '/$' >"$scratch/list"
 same_list ".tar.gz contents" "$scratch/want-tgz"
 
 { bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|./usr/lib/vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|./usr/lib/lv2/|'
+  echo ./usr/lib/clap/lanterfell_trem.clap
   presets_under "./usr/share/vst3/presets/$vendor_plugin"
   printf '%s\n' ./usr/share/doc/lanterfell-trem/copyright ./usr/share/doc/lanterfell-trem/changelog.Debian.gz; } >"$scratch/want-deb"
 dpkg-deb --fsys-tarfile "$deb" | tar tf - | grep -v '/$' >"$scratch/list"
@@ -95,6 +99,7 @@ same_list ".deb contents" "$scratch/want-deb"
 wtop=lanterfell-trem-$version-windows-x86_64
 { bundle_files x86_64-win lanterfell_trem.vst3 | sed "s|^|$wtop/Program Files/Common Files/VST3/|"
   lv2_files lanterfell_trem.dll | sed "s|^|$wtop/Program Files/Common Files/LV2/|"
+  echo "$wtop/Program Files/Common Files/CLAP/lanterfell_trem.clap"
   presets_under "$wtop/ProgramData/VST3 Presets/$vendor_plugin"; } >"$scratch/want-zip"
 (cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$zip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list ".zip contents" "$scratch/want-zip"

@@ -4,7 +4,7 @@
 # DESTDIR), `--prefix DIR`, and the component `user` with the user's folders
 # taken from a scratch environment. Each time the bundle must appear whole and
 # exactly as built, with the right modes, and nothing may land outside the
-# VST 3, LV2 and preset folders.
+# VST 3, CLAP, LV2 and preset folders.
 # Usage: scripts/install-check.sh BUILD_DIR linux|windows|macos
 # The exit code is 0 when every check passed.
 set -eu
@@ -24,22 +24,28 @@ case $platform in
   linux)
     bundle="Contents/$(uname -m)-linux/$name.so 644
 Contents/Resources/moduleinfo.json 644"
-    system_vst3=lib/vst3; system_presets=share/vst3/presets; system_lv2=lib/lv2; lv2_binary=$name.so ;;
+    system_vst3=lib/vst3; system_presets=share/vst3/presets; system_lv2=lib/lv2; lv2_binary=$name.so
+    clap="$name.clap 644"; system_clap=lib/clap ;;
   windows)
     bundle="Contents/Resources/moduleinfo.json 644
 Contents/x86_64-win/$name.vst3 644"
     system_vst3="Program Files/Common Files/VST3"; system_presets="ProgramData/VST3 Presets"
-    system_lv2="Program Files/Common Files/LV2"; lv2_binary=$name.dll ;;
+    system_lv2="Program Files/Common Files/LV2"; lv2_binary=$name.dll
+    clap="$name.clap 644"; system_clap="Program Files/Common Files/CLAP" ;;
   macos)
     bundle="Contents/Info.plist 644
 Contents/MacOS/$name 755
 Contents/PkgInfo 644
 Contents/Resources/moduleinfo.json 644"
     system_vst3=Library/Audio/Plug-Ins/VST3; system_presets=Library/Audio/Presets
-    system_lv2=Library/Audio/Plug-Ins/LV2; lv2_binary=$name.dylib ;;
+    system_lv2=Library/Audio/Plug-Ins/LV2; lv2_binary=$name.dylib
+    clap="$name.clap/Contents/Info.plist 644
+$name.clap/Contents/MacOS/$name 755
+$name.clap/Contents/PkgInfo 644"; system_clap=Library/Audio/Plug-Ins/CLAP ;;
   *) echo "usage: $0 BUILD_DIR linux|windows|macos" >&2; exit 2 ;;
 esac
 bundle=$(echo "$bundle" | LC_ALL=C sort)
+clap=$(echo "$clap" | LC_ALL=C sort)
 # The LV2 bundle, when the build has one: the binary and the data files, the
 # presets only where the build could make them.
 built_lv2=$build/$name.lv2
@@ -54,10 +60,20 @@ presets.ttl 644"
 fi
 
 # Checks the tree under `top` after one install: the bundle in `vst3` (relative
-# to top) exactly, the same bytes as the build's, and every other file under
-# `presets`.
+# to top) exactly, the same bytes as the build's, the CLAP file (or bundle) in
+# `clap_dir` and the LV2 bundle in `lv2_dir` likewise, and every other file
+# under `presets`.
 check_tree() {
-  what=$1; top=$2; vst3=$3; presets=$4; lv2_dir=${5:-}
+  what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}
+  got=$(cd "$top/$clap_dir" 2>/dev/null && find . -type f -printf '%P %m\n' | LC_ALL=C sort)
+  [ "$got" = "$clap" ] || fail "$what: $top/$clap_dir holds
+$got
+instead of
+$clap"
+  echo "$clap" | while read -r file mode; do
+    [ ! -f "$top/$clap_dir/$file" ] || cmp -s "$build/$file" "$top/$clap_dir/$file" || echo "$file differs from the build's"
+  done >"$scratch/differs"
+  [ ! -s "$scratch/differs" ] || fail "$what: $(cat "$scratch/differs")"
   if [ ! -d "$top/$vst3/$name.vst3" ]; then
     fail "$what: no $top/$vst3/$name.vst3"
     return
@@ -85,8 +101,8 @@ $lv2"
     [ ! -s "$scratch/differs" ] || fail "$what: $(cat "$scratch/differs")"
   fi
   stray=$(cd "$top" && find . -type f -printf '%P\n' |
-          grep -v -F -e "$vst3/$name.vst3/" -e "$presets/" -e "${lv2_dir:-/}/$name.lv2/" || true)
-  [ -z "$stray" ] || fail "$what: files outside the VST 3, LV2 and preset folders: $stray"
+          grep -v -F -e "$vst3/$name.vst3/" -e "$presets/" -e "$clap_dir/" -e "${lv2_dir:-/}/$name.lv2/" || true)
+  [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
 }
 
 # `cmake --install` with the given environment assignments and arguments; its
@@ -103,36 +119,36 @@ installer="cmake --install $build"
 
 # Packagers: the prefix a distribution uses, under a staging folder.
 install_into DESTDIR="$scratch/usr-stage" $installer --prefix /usr
-check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_lv2"
+check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
 install_into DESTDIR="$scratch/usr-local-stage" $installer --prefix /usr/local
-check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_lv2"
+check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
 # A folder of one's own, given directly.
 # The user's folders stay untouched by a plain install.
 plain_home=$scratch/plain-home
 install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA="$plain_home/AppData/Roaming" \
   $installer --prefix "$scratch/prefix"
 [ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
-check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_lv2"
+check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
 
 # The user's folders come from the environment at install time, whatever it
 # was at configure time; the prefix is not used.
 home=$scratch/home
 case $platform in
-  linux) user_top=$home; user_vst3=.vst3; user_presets=.vst3/presets; user_lv2=.lv2 ;;
+  linux) user_top=$home; user_vst3=.vst3; user_presets=.vst3/presets; user_clap=.clap; user_lv2=.lv2 ;;
   macos) user_top=$home; user_vst3=Library/Audio/Plug-Ins/VST3; user_presets=Library/Audio/Presets
-         user_lv2=Library/Audio/Plug-Ins/LV2 ;;
+         user_clap=Library/Audio/Plug-Ins/CLAP; user_lv2=Library/Audio/Plug-Ins/LV2 ;;
   windows) user_top=$home; user_vst3=AppData/Local/Programs/Common/VST3; user_presets="AppData/Roaming/VST3 Presets"
-           user_lv2=AppData/Roaming/LV2 ;;
+           user_clap=AppData/Local/Programs/Common/CLAP; user_lv2=AppData/Roaming/LV2 ;;
 esac
 install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user --prefix "$scratch/unused-prefix"
-check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_lv2"
+check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
 [ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
 # Staged under DESTDIR, once: the folders land inside the staging folder.
 stage=$scratch/user-stage
 install_into DESTDIR="$stage" HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user
-check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets" "$user_lv2"
+check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
 # Without the variable the folder would start at the root: the install stops
 # instead, and writes nothing.
 case $platform in

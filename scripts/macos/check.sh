@@ -3,9 +3,10 @@
 # builds the bundle with clang 14 and ld64.lld against the minimal sysroot in
 # cmake/darwin, then checks the Mach-O file (exactly an x86_64 and an arm64
 # slice, each a bundle that uses only libSystem, imports only what its stub
-# lists and exports exactly the four names, the arm64 slice ad-hoc signed with
-# page hashes that match its bytes) and the bundle layout (Info.plist,
-# PkgInfo, moduleinfo.json). Usage: check.sh [build-dir] [reference moduleinfo.json]
+# lists and exports exactly the four names) and the bundle layout (Info.plist,
+# PkgInfo, moduleinfo.json); the same for the CLAP bundle lanterfell_trem.clap,
+# whose slices export clap_entry alone, and the LV2 bundle's universal dylib;
+# every arm64 slice ad-hoc signed with page hashes that match its bytes. Usage: check.sh [build-dir] [reference moduleinfo.json]
 # The reference, when given (e.g. the Linux bundle's, which the tests compare
 # with its factory), must equal the macOS bundle's file byte for byte.
 # Prints failures and a summary line; every check is listed in check.log in the
@@ -34,8 +35,6 @@ lt_quiet "$log" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLT_BUI
 lt_quiet "$log" cmake --build "$build" -j "$lt_jobs"
 
 slices="x86_64 arm64"
-archs=$(llvm-lipo-14 -archs "$binary" 2>&1 | sed 's/ *$//' || true)
-[ "$archs" = "$slices" ] && pass "universal binary: $archs" || fail "slices: '$archs', expected '$slices'"
 
 # What the stub lists for one slice's target, one name a line.
 stub_symbols() {
@@ -55,7 +54,12 @@ stub_symbols_missing() {
   sort -u | comm -13 "$build/stub-$1.list" - | tr '\n' ' ' | sed 's/ $//'
 }
 
-expected="_GetPluginFactory _TCharToD _bundleEntry _bundleExit"
+# The slices of one universal bundle executable `$1`, which must export
+# exactly `$2`; `$3` names it in the report.
+check_slices() {
+binary=$1; expected=$2; what=$3
+archs=$(llvm-lipo-14 -archs "$binary" 2>&1 | sed 's/ *$//' || true)
+[ "$archs" = "$slices" ] && pass "$what: universal binary: $archs" || fail "$what: slices: '$archs', expected '$slices'"
 for arch in $slices; do
   # The stub must refuse what it does not list, or the link proves nothing.
   probe=$build/stub-probe-$arch
@@ -63,29 +67,33 @@ for arch in $slices; do
   printf 'int puts(const char*);\nint probe(void) { return puts("x"); }\n' >"$probe/probe.c"
   if clang-14 --target=$arch-apple-macos11 -isysroot "$root/cmake/darwin" -fuse-ld=lld -bundle \
        "$probe/probe.c" -o "$probe/probe" 2>"$probe/link.log"; then
-    fail "$arch: a call to puts linked against the stub libSystem"
+    fail "$what $arch: a call to puts linked against the stub libSystem"
   else
-    pass "$arch: the stub libSystem refuses an unlisted import"
+    pass "$what $arch: the stub libSystem refuses an unlisted import"
   fi
 
   header=$(llvm-objdump --macho --arch="$arch" --private-header "$binary")
   cpu=$(echo "$arch" | tr a-z A-Z)
-  echo "$header" | grep -q "$cpu .* BUNDLE " && pass "$arch: Mach-O bundle" || fail "$arch: not a Mach-O bundle: $header"
+  echo "$header" | grep -q "$cpu .* BUNDLE " && pass "$what $arch: Mach-O bundle" || fail "$what $arch: not a Mach-O bundle: $header"
 
   dylibs=$(llvm-objdump --macho --arch="$arch" --dylibs-used "$binary" | tail -n +2 | sed 's/^[[:space:]]*//; s/ (.*//')
-  [ "$dylibs" = "/usr/lib/libSystem.B.dylib" ] && pass "$arch: links libSystem only" || fail "$arch: libraries used: $dylibs"
+  [ "$dylibs" = "/usr/lib/libSystem.B.dylib" ] && pass "$what $arch: links libSystem only" || fail "$what $arch: libraries used: $dylibs"
 
   exports=$(llvm-nm --arch="$arch" --extern-only --defined-only --just-symbol-name "$binary" | sort | tr '\n' ' ' | sed 's/ $//')
-  [ "$exports" = "$expected" ] && pass "$arch: symbol table exports: $exports" || fail "$arch: symbol table exports: $exports"
+  [ "$exports" = "$expected" ] && pass "$what $arch: symbol table exports: $exports" || fail "$what $arch: symbol table exports: $exports"
   trie=$(llvm-objdump --macho --arch="$arch" --exports-trie "$binary" | awk '$1 ~ /^0x/ { print $2 }' | sort | tr '\n' ' ' | sed 's/ $//')
-  [ "$trie" = "$expected" ] && pass "$arch: export trie: $trie" || fail "$arch: export trie: $trie"
+  [ "$trie" = "$expected" ] && pass "$what $arch: export trie: $trie" || fail "$what $arch: export trie: $trie"
 
   imports=$(llvm-nm --arch="$arch" --undefined-only --just-symbol-name "$binary" | sort -u)
   printf '%s\n' "$imports" >"$probe/imports"
   unlisted=$(stub_symbols "$arch" | comm -13 - "$probe/imports" | tr '\n' ' ')
-  [ -n "$imports" ] && [ -z "$unlisted" ] && pass "$arch: imports only what the stub lists: $(echo $imports)" \
-    || fail "$arch: imports not in the stub: '$unlisted'"
+  [ -n "$imports" ] && [ -z "$unlisted" ] && pass "$what $arch: imports only what the stub lists: $(echo $imports)" \
+    || fail "$what $arch: imports not in the stub: '$unlisted'"
 done
+}
+check_slices "$binary" "_GetPluginFactory _TCharToD _bundleEntry _bundleExit" "$name.vst3"
+clap_bundle=$build/$name.clap
+check_slices "$clap_bundle/Contents/MacOS/$name" "_clap_entry" "$name.clap"
 
 # The LV2 bundle: a universal dylib with the same two slices, exporting
 # lv2_descriptor alone, and its data files naming it.
@@ -115,6 +123,10 @@ done
 grep -q "lv2:binary <$name.dylib>" "$lv2_bundle/manifest.ttl" && pass "LV2 manifest names $name.dylib" ||
   fail "LV2 manifest does not name $name.dylib"
 
+# macOS loads arm64 code only with a signature whose page hashes match.
+python3 "$root/scripts/macos/check_signature.py" "$bundle/Contents/MacOS/$name" "$clap_bundle/Contents/MacOS/$name" "$lv2_binary" \
+  >>"$report" 2>&1 && pass "arm64 slices: valid ad-hoc code signatures" || fail "arm64 slices: code signatures (see $report)"
+
 for file in Info.plist PkgInfo MacOS/$name Resources/moduleinfo.json; do
   [ -f "$bundle/Contents/$file" ] && pass "Contents/$file" || fail "missing Contents/$file"
 done
@@ -122,7 +134,7 @@ done
 
 # The value on the line after <key>name</key>, as the skeleton writes it.
 plist_value() {
-  sed -n "/<key>$1<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}" "$bundle/Contents/Info.plist"
+  sed -n "/<key>$1<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}" "${2:-$bundle}/Contents/Info.plist"
 }
 for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifier=example.velmorin.$name \
              CFBundleVersion=1.3.0.1 CFBundleShortVersionString=1.3.0.1; do
@@ -132,9 +144,18 @@ for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifie
   [ "$got" = "$want" ] && pass "Info.plist $key $got" || fail "Info.plist $key is '$got', not '$want'"
 done
 
-# macOS loads arm64 code only with a signature whose page hashes match.
-python3 "$root/scripts/macos/check_signature.py" "$binary" >>"$report" 2>&1 &&
-  pass "arm64 slice: valid ad-hoc code signature" || fail "arm64 slice: code signature (see $report)"
+for file in Info.plist PkgInfo MacOS/$name; do
+  [ -f "$clap_bundle/Contents/$file" ] && pass "$name.clap: Contents/$file" || fail "$name.clap: missing Contents/$file"
+done
+[ "$(cat "$clap_bundle/Contents/PkgInfo")" = "BNDL????" ] && pass "$name.clap: PkgInfo BNDL????" || fail "$name.clap: PkgInfo"
+# Its own identifier: a bundle loader keeps one bundle per identifier.
+for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifier=example.velmorin.$name.clap \
+             CFBundleVersion=1.3.0.1 CFBundleShortVersionString=1.3.0.1; do
+  key=${entry%%=*}
+  want=${entry#*=}
+  got=$(plist_value "$key" "$clap_bundle")
+  [ "$got" = "$want" ] && pass "$name.clap: Info.plist $key $got" || fail "$name.clap: Info.plist $key is '$got', not '$want'"
+done
 
 if [ -n "$reference" ]; then
   cmp -s "$reference" "$bundle/Contents/Resources/moduleinfo.json" \

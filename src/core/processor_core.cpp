@@ -26,12 +26,18 @@ void coreSaveValues(processorCore& core, float (&saved)[kParameterCount]) {
 }
 
 // [control thread, also while audio runs]
-void coreRestoreValues(processorCore& core, const double (&restored)[kParameterCount]) {
+bool coreRestoreValues(processorCore& core, const double (&restored)[kParameterCount]) {
+    bool changed = false;
     core_detail::lock(core.syncLock);
     core.synced = 0;
-    for (std::size_t k = 0; k < kParameterCount; ++k) core.syncValues[k] = static_cast<float>(restored[k]);
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+        const float value = static_cast<float>(restored[k]);
+        changed = changed || core_detail::differs(core.syncValues[k], value);
+        core.syncValues[k] = value;
+    }
     core.stateChanged = 1;
     core_detail::unlock(core.syncLock);
+    return changed;
 }
 
 }  // namespace lt

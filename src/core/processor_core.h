@@ -119,7 +119,9 @@ void coreSaveValues(processorCore& core, float (&saved)[kParameterCount]);
 
 // Stores loaded plain values (already adjusted) by data row; the next locked
 // pass adopts them, discarding changes it received meanwhile without the lock.
+// Returns whether any stored value differs from the one it replaced, for
+// formats that must tell the host when a load changed what it shows.
 // [control thread, also while audio runs]
-void coreRestoreValues(processorCore& core, const double (&restored)[kParameterCount]);
+bool coreRestoreValues(processorCore& core, const double (&restored)[kParameterCount]);
 
 }  // namespace lt

@@ -37,6 +37,7 @@
 #ifdef LT_SCENARIOS_LV2
 #include "scenarios_lv2.h"
 #endif
+#include "scenarios_clap.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ std::vector<Output> outputs(const std::vector<double>& extraRates) {
 #ifdef LT_SCENARIOS_LV2
     for (Lv2ScenarioOutput& o : lv2ScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
 #endif
+    for (ClapScenarioOutput& o : clapScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
     if (!extraRates.empty())
         all.push_back({"processor-rate-plain-extra.f32", Kind::Plain32, extraRates, [extraRates](std::vector<uint8_t>& out) {
                            return processorPlains(kRateId, extraRates, out);

@@ -1,0 +1,210 @@
+// Fuzz target: the CLAP plug-ins, mono and stereo, through any order of
+// process calls with any event lists (parameter values of any id, time and
+// value, other types and spaces, records whose size does not fit their
+// type, times past the block), flush, reset, reactivation, and state loads
+// and saves through streams that move any number of bytes per call, fail,
+// stall or lie. It checks that process answers as the buffers allow, that
+// nothing is read outside the event list, that finite input gives finite
+// output within the tremolo's gain (0 to 2), that get_value stays a finite
+// normalized value, that a refused load changes nothing, and that a load
+// that succeeded saves again as exactly the adjusted values it read.
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "core/state_blob.h"
+#include "fuzz_host.h"
+#include "host/clap_host.h"
+#include "host/clap_process.h"
+#include "host/clap_streams.h"
+
+namespace {
+
+using fuzz::Input;
+
+void addEvent(host::ClapEventList& list, Input& in, uint32_t frames) {
+    const uint8_t how = in.u8() % 8;
+    const uint32_t time = in.flag() ? in.below(frames + 2) : in.u32();
+    if (how < 5) {
+        list.value(time, fuzz::oddParamId(in), fuzz::oddDouble(in),
+                   in.flag() ? nullptr : reinterpret_cast<void*>(static_cast<uintptr_t>(in.u32())));
+        return;
+    }
+    auto e = host::ClapEventList::paramValue(time, fuzz::oddParamId(in), fuzz::oddDouble(in));
+    if (how == 5) e.header.size = 16 + in.below(48);  // shorter than a value event
+    if (how == 6) e.header.type = static_cast<uint16_t>(in.below(14));
+    if (how == 7) e.header.space_id = in.u16();
+    list.add(e);
+}
+
+std::vector<uint8_t> stateBytes(Input& in) {
+    static const float odd[] = {0.0f, -0.0f, 1.0f, 0.01f, 20.0f, 100.0f, -5.0f, 1e30f, INFINITY, -INFINITY, NAN, 1e-45f};
+    if (in.u8() % 3 != 0) {
+        return host::stateBlob(in.flag() ? in.pick(odd) : in.f32(), in.flag() ? in.pick(odd) : in.f32());
+    }
+    return in.bytes(in.u8() % 24);
+}
+
+// What save must write after a load of `bytes` that succeeded.
+std::vector<uint8_t> adjusted(const std::vector<uint8_t>& bytes) {
+    double values[kParameterCount];
+    FUZZ_CHECK(lt::blobReadValues(bytes.data(), static_cast<int64_t>(bytes.size()), lt::BlobLength::exact, values));
+    return host::stateBlob(static_cast<float>(values[0]), static_cast<float>(values[1]));
+}
+
+std::vector<uint8_t> saveClean(host::ClapPlugin& p) {
+    host::ClapOStream out;
+    FUZZ_CHECK(p.state->save(p.plugin, out.get()));
+    FUZZ_CHECK(out.bytes.size() == 8);
+    return out.bytes;
+}
+
+void checkValues(host::ClapPlugin& p) {
+    for (clap::clap_id id : {host::kRateId, host::kAmountId}) {
+        const double v = p.value(id);
+        FUZZ_CHECK(v >= 0.0 && v <= 1.0);
+    }
+}
+
+void process(host::ClapPlugin& p, Input& in, uint32_t channels, bool processing) {
+    const uint32_t frames = in.flag() ? in.below(65) : in.below(4097);
+    host::ClapBlock block(channels, frames);
+    for (uint32_t c = 0; c < 2; ++c) {
+        block.input[c].assign(frames, 0.0f);
+        block.output[c].assign(frames, 7.0f);
+        for (float& v : block.input[c]) v = in.flag() ? static_cast<float>(static_cast<int8_t>(in.u8())) / 128.0f : 0.25f;
+    }
+    block.setFrames(frames);
+    block.input[0].shrink_to_fit();
+    const bool inPlace = in.flag();
+    if (inPlace) block.inPlace();
+    const bool spoil = in.u8() % 16 == 0;
+    if (spoil) block.inputPort.channel_count = channels - 1;
+    for (int k = in.u8() % 12; k > 0; --k) addEvent(block.events, in, frames);
+    const std::vector<float> x[2] = {block.input[0], block.input[1]};
+    const int32_t status = p.plugin->process(p.plugin, block.get());
+    FUZZ_CHECK(block.events.outOfRangeGets == 0);
+    if (!processing) {
+        FUZZ_CHECK(status == clap::kProcessError);
+        return;
+    }
+    FUZZ_CHECK(status == (spoil ? clap::kProcessError : clap::kProcessContinue));
+    for (uint32_t c = 0; c < channels; ++c) {
+        const float* y = block.outputs[c];
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (spoil) {
+                FUZZ_CHECK(y[i] == 0.0f);
+                continue;
+            }
+            FUZZ_CHECK(std::isfinite(y[i]));
+            FUZZ_CHECK(std::fabs(y[i]) <= 2.0f * std::fabs(x[c][i]));
+        }
+    }
+    checkValues(p);
+}
+
+void load(host::ClapPlugin& p, Input& in) {
+    const std::vector<uint8_t> before = saveClean(p);
+    const std::vector<uint8_t> bytes = stateBytes(in);
+    host::ClapIStream stream(bytes);
+    stream.chunk = 1 + in.below(9);
+    const bool hostile = in.u8() % 4 == 0;
+    if (hostile) {
+        stream.failAtCall = static_cast<int>(in.below(10));
+        stream.failValue = in.flag() ? -1 : in.i64();
+        stream.overclaim = in.u8() % 8 == 0;
+    }
+    const bool ok = p.state->load(p.plugin, stream.get());
+    const std::vector<uint8_t> after = saveClean(p);
+    if (!ok) {
+        FUZZ_CHECK(after == before);
+        return;
+    }
+    FUZZ_CHECK(bytes.size() == 8);
+    FUZZ_CHECK(after == adjusted(bytes));
+    checkValues(p);
+}
+
+void save(host::ClapPlugin& p, Input& in) {
+    const std::vector<uint8_t> clean = saveClean(p);
+    host::ClapOStream out;
+    out.chunk = 1 + in.below(9);
+    if (in.flag()) out.failAtCall = static_cast<int>(in.below(9));
+    if (in.flag()) out.stallAtCall = static_cast<int>(in.below(9));
+    if (p.state->save(p.plugin, out.get())) FUZZ_CHECK(out.bytes == clean);
+    FUZZ_CHECK(saveClean(p) == clean);
+}
+
+void text(host::ClapPlugin& p, Input& in) {
+    const clap::clap_id id = fuzz::oddParamId(in);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    const uint32_t capacity = in.below(sizeof buffer + 1);
+    if (p.params->value_to_text(p.plugin, id, fuzz::oddDouble(in), buffer, capacity)) {
+        FUZZ_CHECK(capacity > 0 && std::memchr(buffer, 0, capacity) != nullptr);
+        double value = 0;
+        if (p.params->text_to_value(p.plugin, id, buffer, &value)) FUZZ_CHECK(std::isfinite(value));
+    }
+    for (uint32_t i = capacity; i < sizeof buffer; ++i) FUZZ_CHECK(buffer[i] == 'x');
+    const std::vector<uint8_t> typed = in.bytes(in.u8() % 200);
+    std::string s(typed.begin(), typed.end());
+    double value = 0;
+    if (p.params->text_to_value(p.plugin, id, s.c_str(), &value)) FUZZ_CHECK(std::isfinite(value));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    Input in(data, size);
+    static const double rates[] = {44100, 48000, 96000, 192000, 8000, 2, 1e8, 22050, 1, 0, -1, NAN};
+    const bool stereo = in.flag();
+    const uint32_t channels = stereo ? 2 : 1;
+    host::ClapPlugin p(host::sharedClap().factory(), stereo ? host::kClapStereoId : host::kClapMonoId);
+    FUZZ_CHECK(p.plugin != nullptr);
+    p.hostDouble.offerParams = in.flag();
+    FUZZ_CHECK(p.init());
+    bool processing = false;
+    while (!in.empty()) {
+        switch (in.u8() % 10) {
+            case 0: {
+                const double rate = in.pick(rates);
+                const bool ok = p.activate(rate, 1, 4096);
+                FUZZ_CHECK(ok == (rate >= 2.0 && rate <= 1e8) || p.active);
+                break;
+            }
+            case 1:
+                if (p.active) {
+                    if (processing) p.stopProcessing();
+                    p.deactivate();
+                    processing = false;
+                }
+                break;
+            case 2:
+                if (p.active && !processing) processing = p.startProcessing();
+                break;
+            case 3:
+                if (processing) {
+                    p.stopProcessing();
+                    processing = false;
+                }
+                break;
+            case 4: process(p, in, channels, processing); break;
+            case 5: {
+                host::ClapEventList list;
+                for (int k = in.u8() % 8; k > 0; --k) addEvent(list, in, 64);
+                if (!processing) p.params->flush(p.plugin, list.get(), nullptr);
+                FUZZ_CHECK(list.outOfRangeGets == 0);
+                checkValues(p);
+                break;
+            }
+            case 6: load(p, in); break;
+            case 7: save(p, in); break;
+            case 8: text(p, in); break;
+            case 9:
+                if (p.active) p.plugin->reset(p.plugin);
+                break;
+        }
+    }
+    if (processing) p.stopProcessing();
+    return 0;
+}
