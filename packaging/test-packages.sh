@@ -112,6 +112,8 @@ done
 mtop=lanterfell-trem-$version-macos-universal
 { printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem Resources/moduleinfo.json |
     sed "s|^|$mtop/Library/Audio/Plug-Ins/VST3/lanterfell_trem.vst3/Contents/|"
+  printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
+    sed "s|^|$mtop/Library/Audio/Plug-Ins/CLAP/lanterfell_trem.clap/Contents/|"
   lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/Library/Audio/Plug-Ins/LV2/|"
   presets_under "$mtop/Library/Audio/Presets/$vendor_plugin"; } >"$scratch/want-maczip"
 (cd "$scratch" && rm -rf maczip && mkdir maczip && cd maczip && unzip -q "$maczip" && find . -type f | sed 's|^\./||') >"$scratch/list"
