@@ -2,12 +2,13 @@
 # The whole test suite, as CI runs it: the native build with its unit, module
 # and host integration tests; the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
-# wine and the byte-for-byte comparison of both platforms' output; the same for
-# the Linux arm64 module under qemu; the macOS compile-and-link check; bounded
+# wine; the same for the Linux arm64 module under qemu; one comparison of every
+# format's renders on the three platforms with the Linux x86-64 VST 3 renders;
+# the macOS compile-and-link check; bounded
 # fuzzing runs; the release packages; and both README commands in a minimal
 # Debian root, as a new user runs them. Each stage prints a few lines;
 # its logs are in the build folders, and a failure shows the end of its log.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos fuzz packages fresh
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 compare macos fuzz packages fresh
 # LT_JOBS sets the number of build jobs (default: all cores).
 set -u
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ root=$(pwd)
 . scripts/common.sh
 jobs=$lt_jobs
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows arm64 macos fuzz packages fresh}
+stages=${*:-native asan tsan windows arm64 compare macos fuzz packages fresh}
 
 scripts/deps.sh tests || exit 1
 
@@ -53,9 +54,11 @@ native() {
 asan() { CC=clang CXX=clang++ configure_and_test "$root/build-asan" "" -DLT_SANITIZE=address; }
 tsan() { CC=clang CXX=clang++ configure_and_test "$root/build-tsan" "-R Concurrency|torture" -DLT_SANITIZE=thread; }
 windows() {
-  scripts/windows/test.sh "$root/build-windows" "$root/build" && scripts/install-check.sh "$root/build-windows" windows
+  scripts/windows/test.sh "$root/build-windows" && scripts/install-check.sh "$root/build-windows" windows
 }
-arm64() { scripts/arm64/test.sh "$root/build-arm64" "$root/build"; }
+arm64() { scripts/arm64/test.sh "$root/build-arm64"; }
+# After native, windows and arm64, whose tests wrote the renders.
+compare() { scripts/compare.sh "$root/build" "$root/build-windows" "$root/build-arm64"; }
 macos() {
   scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json" &&
   scripts/install-check.sh "$root/build-macos" macos
@@ -72,7 +75,7 @@ fresh() { scripts/deps.sh fresh && scripts/fresh/run.sh "$root/build-fresh"; }
 
 for stage in $stages; do
   case $stage in
-    native|asan|tsan|windows|arm64|macos|fuzz|packages|fresh) run_stage "$stage" "$stage" ;;
+    native|asan|tsan|windows|arm64|compare|macos|fuzz|packages|fresh) run_stage "$stage" "$stage" ;;
     *) echo "unknown stage: $stage"; failed="$failed $stage" ;;
   esac
 done

@@ -14,6 +14,10 @@
 //       results, where exp and log may differ in the last bit between C
 //       libraries, are listed too but fail only if they round to different
 //       float32 values.
+//   lanterfell_scenarios compare-formats <reference> <dir>
+//       holds every format's render of the shared scenarios in <dir> (CLAP and
+//       LV2, mono and stereo, and VST 3) to the VST 3 renders in <reference>:
+//       exit 1 unless all are identical byte for byte
 //   lanterfell_scenarios candidates <inputs.f64> <count>
 //       writes normalized Rate values whose plain value lies next to the
 //       midpoint of two float32 values: where a last-bit difference of exp
@@ -38,6 +42,7 @@
 #include "scenarios_lv2.h"
 #endif
 #include "scenarios_clap.h"
+#include "scenarios_formats.h"
 
 namespace {
 
@@ -308,6 +313,7 @@ std::vector<Output> outputs(const std::vector<double>& extraRates) {
     for (Lv2ScenarioOutput& o : lv2ScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
 #endif
     for (ClapScenarioOutput& o : clapScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
+    for (FormatScenarioOutput& o : formatScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
     if (!extraRates.empty())
         all.push_back({"processor-rate-plain-extra.f32", Kind::Plain32, extraRates, [extraRates](std::vector<uint8_t>& out) {
                            return processorPlains(kRateId, extraRates, out);
@@ -457,6 +463,38 @@ int compare(const std::string& dirA, const std::string& dirB) {
     return failing == 0 ? 0 : 1;
 }
 
+// Every format's render in `dir` against the VST 3 renders in `referenceDir`:
+// a CLAP or LV2 render must hold exactly the bytes of the VST 3 renders it
+// stands for, a VST 3 render those of the reference's own.
+int compareFormats(const std::string& referenceDir, const std::string& dir) {
+    int failing = 0;
+    int same = 0;
+    for (const FormatScenarioOutput& o : formatScenarioOutputs()) {
+        std::vector<uint8_t> got, want;
+        bool found = readFile(dir + "/" + o.name, got);
+        const std::vector<std::string> sources = o.sameAs.empty() ? std::vector<std::string>{o.name} : o.sameAs;
+        for (const std::string& source : sources) {
+            std::vector<uint8_t> part;
+            found = readFile(referenceDir + "/" + source, part) && found;
+            want.insert(want.end(), part.begin(), part.end());
+        }
+        if (!found) {
+            std::printf("MISSING %s\n", o.name.c_str());
+            ++failing;
+        } else if (got == want) {
+            ++same;
+        } else {
+            ++failing;
+            std::size_t first = 0;
+            while (first < got.size() && first < want.size() && got[first] == want[first]) ++first;
+            std::printf("DIFFERENT %s: %zu bytes against %zu, first difference at byte %zu (sample %zu)\n",
+                        o.name.c_str(), got.size(), want.size(), first, first / 4);
+        }
+    }
+    std::printf("%d renders identical to the reference's VST 3 renders, %d failing\n", same, failing);
+    return failing == 0 ? 0 : 1;
+}
+
 // Candidates near float32 midpoints: float32 plain values p spread over the
 // rate range, the midpoint m between p and the next float32 up, and the
 // normalized value whose mapping lands nearest m together with its two
@@ -493,8 +531,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "render" && (argc == 3 || argc == 4)) return render(argv[2], argc == 4 ? argv[3] : "");
     if (mode == "compare" && argc == 4) return compare(argv[2], argv[3]);
+    if (mode == "compare-formats" && argc == 4) return compareFormats(argv[2], argv[3]);
     if (mode == "candidates" && argc == 4) return candidates(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: %s render <dir> [inputs.f64] | compare <dir-a> <dir-b> | candidates <file> <count>\n",
+    std::fprintf(stderr, "usage: %s render <dir> [inputs.f64] | compare <dir-a> <dir-b> | compare-formats <reference-dir> <dir> | "
+                 "candidates <file> <count>\n",
                  argv[0]);
     return 2;
 }
