@@ -275,7 +275,10 @@ int32_t pluginProcess(const clap_plugin* plugin, const clap_process* process) {
     const bool buffers = mainChannels(process, instance->channels, inputs, outputs);
 
     int32_t status = kProcessContinue;
-    if (!buffers) {
+    if (frames == 0) {
+        // Nothing to render, so no buffers are needed: the changes take effect.
+        applyPass(instance, in, 0, count, UINT32_MAX);
+    } else if (!buffers) {
         // Without the channels the engine stands still; the changes still count.
         silenceOutputs(process);
         applyPass(instance, in, 0, count, UINT32_MAX);
@@ -353,14 +356,17 @@ bool paramsGetInfo(const clap_plugin*, uint32_t index, clap_param_info* info) {
     return true;
 }
 
-// What a save would write, as normalized values.
+// What a save would write, as normalized values within the published range:
+// the float32 nearest Rate's minimum lies just below 0.01, and its
+// normalized value just below 0.
 // [main thread]
 bool paramsGetValue(const clap_plugin* plugin, clap_id id, double* value) {
     std::size_t row = 0;
     if (!dataRowOfId(id, row) || value == nullptr) return false;
     float saved[kParameterCount];
     coreSaveValues(clapInstanceFrom(plugin)->core, saved);
-    *value = plainToNormalized(parameterInData[row], static_cast<double>(saved[row]));
+    const double normalized = plainToNormalized(parameterInData[row], static_cast<double>(saved[row]));
+    *value = normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
     return true;
 }
 
