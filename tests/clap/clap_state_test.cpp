@@ -249,6 +249,43 @@ TEST(ClapState, TheHostIsToldWhenALoadChangedAValue) {
     EXPECT_EQ(bare.hostDouble.callbacks, 0);
 }
 
+// Values set through flush (inactive, as a host does before activating)
+// give the same get_value values and the same saved state as the same events
+// in a process call, and a fresh instance that loads the state shows them
+// again: what checkers call state reproducibility.
+TEST(ClapState, FlushAndProcessGiveTheSameValuesAndState) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        host::ClapEventList events;
+        for (int k = 0; k < 4; ++k)
+            events.value(static_cast<uint32_t>(random() % 64), k % 2 == 0 ? kRateId : kAmountId,
+                         std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        ClapPlugin flushed(round % 2 == 0 ? kClapMonoId : kClapStereoId);
+        ASSERT_TRUE(flushed.init());
+        host::ClapOutputList out;
+        flushed.params->flush(flushed.plugin, events.get(), out.get());
+        EXPECT_TRUE(out.pushed.empty());
+
+        ClapPlugin processed;
+        ASSERT_TRUE(processed.start(48000));
+        ClapBlock block(1, 64);
+        for (const auto& e : events.storage) block.events.addRaw(e.data(), sizeof(clap::clap_event_param_value));
+        ASSERT_EQ(processed.plugin->process(processed.plugin, block.get()), clap::kProcessContinue);
+
+        const std::vector<uint8_t> state = save(flushed);
+        EXPECT_EQ(save(processed), state);
+        ClapPlugin fresh(kClapMonoId);
+        ASSERT_TRUE(fresh.init());
+        ASSERT_TRUE(load(fresh, state, 1 + random() % 8));
+        for (clap::clap_id id : {kRateId, kAmountId}) {
+            EXPECT_EQ(bits(processed.value(id)), bits(flushed.value(id)));
+            EXPECT_EQ(bits(fresh.value(id)), bits(flushed.value(id)));
+        }
+        EXPECT_EQ(save(fresh, 1 + random() % 8), state);
+    }
+}
+
 // A load while processing reaches the engine at the next block's start, as
 // in the VST 3 processor; changes of the block still follow.
 TEST(ClapState, LoadWhileProcessingReachesTheNextBlock) {
