@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/state_blob.h"
 #include "fuzz_host.h"
 #include "host/clap_host.h"
 #include "host/clap_process.h"
@@ -45,11 +44,16 @@ std::vector<uint8_t> stateBytes(Input& in) {
     return in.bytes(in.u8() % 24);
 }
 
-// What save must write after a load of `bytes` that succeeded.
+// What save must write after a load of `bytes` that succeeded: each slot
+// after the plain value adjustment, as float32; a NaN slot is never loaded.
 std::vector<uint8_t> adjusted(const std::vector<uint8_t>& bytes) {
-    double values[kParameterCount];
-    FUZZ_CHECK(lt::blobReadValues(bytes.data(), static_cast<int64_t>(bytes.size()), lt::BlobLength::exact, values));
-    return host::stateBlob(static_cast<float>(values[0]), static_cast<float>(values[1]));
+    float values[2];
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        const float v = host::blobSlot(bytes, slot);
+        FUZZ_CHECK(!std::isnan(v));
+        values[slot] = static_cast<float>(adjustPlainValue(parameterInData[slot], static_cast<double>(v)));
+    }
+    return host::stateBlob(values[0], values[1]);
 }
 
 std::vector<uint8_t> saveClean(host::ClapPlugin& p) {
@@ -75,7 +79,6 @@ void process(host::ClapPlugin& p, Input& in, uint32_t channels, bool processing)
         for (float& v : block.input[c]) v = in.flag() ? static_cast<float>(static_cast<int8_t>(in.u8())) / 128.0f : 0.25f;
     }
     block.setFrames(frames);
-    block.input[0].shrink_to_fit();
     const bool inPlace = in.flag();
     if (inPlace) block.inPlace();
     const bool spoil = in.u8() % 16 == 0;
@@ -88,12 +91,12 @@ void process(host::ClapPlugin& p, Input& in, uint32_t channels, bool processing)
         FUZZ_CHECK(status == clap::kProcessError);
         return;
     }
-    FUZZ_CHECK(status == (spoil ? clap::kProcessError : clap::kProcessContinue));
+    FUZZ_CHECK(status == (spoil && frames > 0 ? clap::kProcessError : clap::kProcessContinue));
     for (uint32_t c = 0; c < channels; ++c) {
         const float* y = block.outputs[c];
         for (uint32_t i = 0; i < frames; ++i) {
             if (spoil) {
-                FUZZ_CHECK(y[i] == 0.0f);
+                FUZZ_CHECK(y[i] == 0.0f);  // silence
                 continue;
             }
             FUZZ_CHECK(std::isfinite(y[i]));

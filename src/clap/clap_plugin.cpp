@@ -27,9 +27,11 @@ constexpr const char* kStereoFeatures[] = {"audio-effect", "tremolo", "stereo", 
 // ---- Values and text --------------------------------------------------------
 
 // Finite, without <cmath>: inf - inf and NaN - NaN are NaN.
+// [any thread]
 bool isFinite(double v) { return v - v == 0.0; }
 
 // The parameterInData row of a published id, by its row number.
+// [any thread]
 bool dataRowOfId(clap_id id, std::size_t& row) {
     const ParameterInData* found = parameterLookup(id);
     if (found == nullptr) return false;
@@ -40,6 +42,7 @@ bool dataRowOfId(clap_id id, std::size_t& row) {
 // UTF-16 text (at most 128 units, zero-terminated) as UTF-8 into `out` of
 // `capacity` bytes, terminator included. False, with `out` holding an empty
 // text when there is room for one, if the whole text does not fit.
+// [any thread]
 bool utf8FromUtf16(const vst::TChar* text, char* out, uint32_t capacity) {
     if (out == nullptr || capacity == 0) return false;
     uint32_t n = 0;
@@ -83,6 +86,7 @@ bool utf8FromUtf16(const vst::TChar* text, char* out, uint32_t capacity) {
 // (as the VST 3 controller takes of a host's text), always terminated. Bytes
 // that do not form a character become U+FFFD, which ends a number like any
 // other non-digit.
+// [any thread]
 void utf16FromUtf8(const char* text, vst::TChar (&out)[129]) {
     std::size_t n = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -128,6 +132,7 @@ bool paramChange(const clap_event_header* header, std::size_t& row, double& valu
     return true;
 }
 
+// [audio thread; main thread in flush while inactive]
 uint32_t eventCount(const clap_input_events* in) {
     return in != nullptr && in->size != nullptr && in->get != nullptr ? in->size(in) : 0;
 }
@@ -275,7 +280,10 @@ int32_t pluginProcess(const clap_plugin* plugin, const clap_process* process) {
     const bool buffers = mainChannels(process, instance->channels, inputs, outputs);
 
     int32_t status = kProcessContinue;
-    if (!buffers) {
+    if (frames == 0) {
+        // Nothing to render, so no buffers are needed: the changes take effect.
+        applyPass(instance, in, 0, count, UINT32_MAX);
+    } else if (!buffers) {
         // Without the channels the engine stands still; the changes still count.
         silenceOutputs(process);
         applyPass(instance, in, 0, count, UINT32_MAX);
@@ -353,14 +361,17 @@ bool paramsGetInfo(const clap_plugin*, uint32_t index, clap_param_info* info) {
     return true;
 }
 
-// What a save would write, as normalized values.
+// What a save would write, as normalized values within the published range:
+// the float32 nearest Rate's minimum lies just below 0.01, and its
+// normalized value just below 0.
 // [main thread]
 bool paramsGetValue(const clap_plugin* plugin, clap_id id, double* value) {
     std::size_t row = 0;
     if (!dataRowOfId(id, row) || value == nullptr) return false;
     float saved[kParameterCount];
     coreSaveValues(clapInstanceFrom(plugin)->core, saved);
-    *value = plainToNormalized(parameterInData[row], static_cast<double>(saved[row]));
+    const double normalized = plainToNormalized(parameterInData[row], static_cast<double>(saved[row]));
+    *value = normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
     return true;
 }
 
@@ -375,12 +386,14 @@ bool paramsValueToText(const clap_plugin*, clap_id id, double value, char* out, 
 }
 
 // The next double above a finite v.
+// [any thread]
 double nextUp(double v) {
     if (v == 0.0) return std::bit_cast<double>(uint64_t{1});
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     return std::bit_cast<double>(v > 0.0 ? bits + 1 : bits - 1);
 }
 
+// [any thread]
 bool sameUnits(const vst::TChar* a, const vst::TChar* b) {
     for (std::size_t i = 0; i < 128; ++i) {
         if (a[i] != b[i]) return false;

@@ -3,12 +3,15 @@
 // descriptors exactly as published.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/clap_host.h"
+#include "host/clap_process.h"
 
 namespace {
 
@@ -181,6 +184,46 @@ TEST(ClapFactory, InstanceRecordAgreesWithItsDescriptor) {
                         reinterpret_cast<const void*>(p.plugin->on_main_thread)})
             EXPECT_NE(fn, nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The calls the interface marks thread-safe, from several threads at once:
+// the factory's and get_extension, while another thread processes. The
+// instances share nothing but the entry's count.
+TEST(ClapConcurrency, ThreadSafeCallsFromSeveralThreads) {
+    const clap::clap_plugin_factory* factory = host::sharedClap().factory();
+    ClapPlugin shared(factory, kClapStereoId);
+    ASSERT_TRUE(shared.start(48000));
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        host::ClapBlock block(2, 128);
+        block.events.value(5, 0x38F50098u, 0.5);
+        while (!stop.load()) shared.plugin->process(shared.plugin, block.get());
+    });
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const auto* f = static_cast<const clap::clap_plugin_factory*>(
+                    host::sharedClap().entry()->get_factory(clap::kPluginFactoryId));
+                if (f != factory || f->get_plugin_count(f) != 2) ++failures;
+                const clap::clap_plugin_descriptor* d = f->get_plugin_descriptor(f, static_cast<uint32_t>(i % 2));
+                if (d == nullptr || shared.plugin->get_extension(shared.plugin, clap::kExtParams) != shared.params) ++failures;
+                if (i % 100 == t) {
+                    ClapPlugin own(f, d->id);
+                    if (own.plugin == nullptr || !own.init()) ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace

@@ -374,6 +374,20 @@ TEST(ClapRender, MissingBuffersGiveSilence) {
     }
 }
 
+// A block of no frames needs no buffers; its changes take effect.
+TEST(ClapRender, EmptyBlockAppliesItsChanges) {
+    ClapPlugin p;
+    ASSERT_TRUE(p.start(48000));
+    ClapBlock block(1, 0);
+    block.inputs[0] = nullptr;
+    block.outputs[0] = nullptr;
+    block.events.value(0, kAmountId, 0.5);
+    block.events.value(3, kRateId, 1.0);
+    ASSERT_EQ(p.plugin->process(p.plugin, block.get()), clap::kProcessContinue);
+    EXPECT_EQ(p.value(kAmountId), 0.5);
+    EXPECT_EQ(p.value(kRateId), 1.0);
+}
+
 // The process call runs with denormals flushed and puts the host's bits back.
 TEST(ClapRender, FloatingPointModeIsTheHostsAfterwards) {
     ClapPlugin p;
@@ -503,9 +517,12 @@ TEST(ClapRender, ParameterFuzzingBetweenProcessCalls) {
         const auto expected = model.run(x, changes);
         for (uint32_t c = 0; c < 2; ++c) expectSameBits(block.out(c), expected[c], "against the reference");
         for (clap::clap_id id : {kRateId, kAmountId}) {
-            const double shown = plainToNormalized(parameterInData[rowOf(id)], static_cast<double>(static_cast<float>(model.values[rowOf(id)])));
+            const double shown = std::clamp(
+                plainToNormalized(parameterInData[rowOf(id)], static_cast<double>(static_cast<float>(model.values[rowOf(id)]))),
+                0.0, 1.0);
             ASSERT_EQ(std::bit_cast<uint64_t>(p.value(id)), std::bit_cast<uint64_t>(shown)) << "round " << round;
-            ASSERT_TRUE(std::isfinite(p.value(id)));
+            ASSERT_GE(p.value(id), 0.0) << "within the published range";
+            ASSERT_LE(p.value(id), 1.0);
         }
         if (round % 10 == 9) p.stopProcessing();
     }

@@ -5,6 +5,7 @@
 // value; get_value and the audio after a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -46,8 +47,11 @@ bool load(ClapPlugin& p, std::vector<uint8_t> bytes, uint64_t chunk = UINT64_MAX
     return p.state->load(p.plugin, in.get());
 }
 
-// The normalized value get_value must show for a float32 plain value.
-double shown(std::size_t row, float plain) { return plainToNormalized(parameterInData[row], static_cast<double>(plain)); }
+// The normalized value get_value must show for a float32 plain value: its
+// plain-to-normalized mapping, kept within the published range [0, 1].
+double shown(std::size_t row, float plain) {
+    return std::clamp(plainToNormalized(parameterInData[row], static_cast<double>(plain)), 0.0, 1.0);
+}
 uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
 
 std::vector<uint8_t> vst3State(host::Processor& p) {
@@ -93,6 +97,22 @@ TEST(ClapState, LoadAdjustsShowsAndSavesTheSameBytes) {
 
 // What the VST 3 processor saves loads in both CLAP plug-ins, and what they
 // save loads in the VST 3 processor, with the same values.
+// Rate's minimum as float32 lies just below 0.01 (its mapping just below 0);
+// get_value shows the end of the range, which a host sends back as the same
+// float32.
+TEST(ClapState, ValuesAtTheEndsOfTheRangeShowTheEnds) {
+    ClapPlugin p;
+    ASSERT_TRUE(p.init());
+    ASSERT_LT(plainToNormalized(parameterInData[0], static_cast<double>(0.01f)), 0.0);
+    ASSERT_TRUE(load(p, host::stateBlob(0.01f, 100.0f)));
+    EXPECT_EQ(bits(p.value(kRateId)), bits(0.0));
+    EXPECT_EQ(bits(p.value(kAmountId)), bits(1.0));
+    ASSERT_TRUE(load(p, host::stateBlob(20.0f, 0.0f)));
+    EXPECT_EQ(bits(p.value(kRateId)), bits(1.0));
+    EXPECT_EQ(bits(p.value(kAmountId)), bits(0.0));
+    EXPECT_EQ(host::plainFor(0, 0.0), 0.01f);
+}
+
 TEST(ClapState, MovesBetweenTheFormatsBothWays) {
     const float states[][2] = {{0.25f, 70.0f}, {5.5f, 50.0f}, {12.0f, 100.0f}, {18.0f, 95.0f}, {1.0f, 0.0f}};
     for (const auto& s : states) {
@@ -227,6 +247,43 @@ TEST(ClapState, TheHostIsToldWhenALoadChangedAValue) {
     ASSERT_TRUE(load(bare, host::stateBlob(4.0f, 20.0f)));
     EXPECT_TRUE(bare.hostDouble.rescans.empty());
     EXPECT_EQ(bare.hostDouble.callbacks, 0);
+}
+
+// Values set through flush (inactive, as a host does before activating)
+// give the same get_value values and the same saved state as the same events
+// in a process call, and a fresh instance that loads the state shows them
+// again: what checkers call state reproducibility.
+TEST(ClapState, FlushAndProcessGiveTheSameValuesAndState) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        host::ClapEventList events;
+        for (int k = 0; k < 4; ++k)
+            events.value(static_cast<uint32_t>(random() % 64), k % 2 == 0 ? kRateId : kAmountId,
+                         std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        ClapPlugin flushed(round % 2 == 0 ? kClapMonoId : kClapStereoId);
+        ASSERT_TRUE(flushed.init());
+        host::ClapOutputList out;
+        flushed.params->flush(flushed.plugin, events.get(), out.get());
+        EXPECT_TRUE(out.pushed.empty());
+
+        ClapPlugin processed;
+        ASSERT_TRUE(processed.start(48000));
+        ClapBlock block(1, 64);
+        for (const auto& e : events.storage) block.events.addRaw(e.data(), sizeof(clap::clap_event_param_value));
+        ASSERT_EQ(processed.plugin->process(processed.plugin, block.get()), clap::kProcessContinue);
+
+        const std::vector<uint8_t> state = save(flushed);
+        EXPECT_EQ(save(processed), state);
+        ClapPlugin fresh(kClapMonoId);
+        ASSERT_TRUE(fresh.init());
+        ASSERT_TRUE(load(fresh, state, 1 + random() % 8));
+        for (clap::clap_id id : {kRateId, kAmountId}) {
+            EXPECT_EQ(bits(processed.value(id)), bits(flushed.value(id)));
+            EXPECT_EQ(bits(fresh.value(id)), bits(flushed.value(id)));
+        }
+        EXPECT_EQ(save(fresh, 1 + random() % 8), state);
+    }
 }
 
 // A load while processing reaches the engine at the next block's start, as
