@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,10 +39,7 @@ void runEntry(benchmark::State& state) {
 int main(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--bundle=", 9) == 0)
-            ModuleSteady::bundlePath() = argv[i] + 9;
-        else
-            args.push_back(argv[i]);
+        if (i == 0 || !takeBinaryFlag(argv[i])) args.push_back(argv[i]);
     }
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
@@ -49,6 +47,17 @@ int main(int argc, char** argv) {
 
     const std::string bundle = resolveBundle(ModuleSteady::bundlePath());
     benchmark::AddCustomContext("module", bundle.empty() ? "not found: module entries skipped" : bundle);
+    const std::pair<const char*, std::string> formats[] = {
+        {"stereo module", Vst3StereoSteady::binary()},
+        {"clap", ClapSteady::binary()},
+#ifdef LT_HAVE_LV2
+        {"lv2", Lv2Steady::binary()},
+#endif
+    };
+    for (const auto& [what, path] : formats) {
+        benchmark::AddCustomContext(what, path.empty() ? "not found: its entries skipped" : path);
+        if (path.empty()) std::fprintf(stderr, "%s not found: its entries skipped\n", what);
+    }
     {
         LadspaPeer peer;
         std::string why;
@@ -60,9 +69,9 @@ int main(int argc, char** argv) {
     if (bundle.empty()) std::fprintf(stderr, "module bundle not found: module entries skipped\n");
 
     forEachEntry([&]<class E>(const char* name) {
-        if (kNeedsModule<E> && bundle.empty()) return;
+        if (!entryAvailable<E>()) return;
         auto* b = benchmark::RegisterBenchmark(name, &runEntry<E>);
-        for (int32_t block : kBlocks) b->Arg(block);
+        for (int32_t block : blocksOf<E>()) b->Arg(block);
     });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,8 @@
 // instructions: only lt_drive_measure is collected (--toggle-collect=lt_drive_measure).
 #include "entries.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +30,19 @@ extern "C" __attribute__((noinline)) void lt_drive_measure(int64_t blocks) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s ENTRY BLOCK SAMPLES [--bundle=PATH]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ENTRY BLOCK SAMPLES [--bundle=PATH] [--stereo-bundle=PATH] [--clap=PATH] [--lv2=PATH]\n",
+                     argv[0]);
         return 2;
     }
     const std::string wanted = argv[1];
     const auto block = static_cast<int32_t>(std::atoi(argv[2]));
     const int64_t samples = std::atoll(argv[3]);
-    if (argc > 4 && std::strncmp(argv[4], "--bundle=", 9) == 0) ModuleSteady::bundlePath() = argv[4] + 9;
+    for (int i = 4; i < argc; ++i) {
+        if (!takeBinaryFlag(argv[i])) {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
     if (block < 1 || block > kBufferSamples || samples < block) {
         std::fprintf(stderr, "BLOCK must be 1 to %d and SAMPLES at least BLOCK\n", kBufferSamples);
         return 2;
@@ -68,7 +76,11 @@ int main(int argc, char** argv) {
                 hi = g > hi ? g : hi;
             }
         }
-        std::printf("%s %d %lld gain %.4f %.4f\n", name, block, static_cast<long long>(blocks * block), lo, hi);
+        // And a hash of the output's bits, equal for entries that do the same work.
+        uint32_t hash = 2166136261u;
+        for (float v : signal().y) hash = (hash ^ std::bit_cast<uint32_t>(v)) * 16777619u;
+        std::printf("%s %d %lld gain %.4f %.4f output %08x\n", name, block, static_cast<long long>(blocks * block), lo,
+                    hi, hash);
         delete entry;
         rc = 0;
     });

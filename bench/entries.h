@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bounds.h"
+#include "format_host.h"
 #include "ladspa_peer.h"
 #include "module_host.h"
 
@@ -15,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -30,6 +32,8 @@ inline constexpr int32_t kBufferSamples = 4096;
 // at 48 kHz) is still far from its target when the next change comes, so it never settles.
 inline constexpr int32_t kGlidePeriod = 4096;
 inline constexpr int32_t kBlocks[] = {1, 32, 64, 512, 4096};
+// The per-format entries compare a small, a usual and a large block.
+inline constexpr int32_t kFormatBlocks[] = {32, 512, 4096};
 
 struct Signal {
     alignas(64) float x[kBufferSamples];
@@ -201,10 +205,7 @@ struct ModuleSteady : EntryBase {
         const int32_t p = cur.next();
         plugin.process(sig.x + p, sig.y + p, cur.block, none.changes());
     }
-    static std::string& bundlePath() {
-        static std::string path;
-        return path;
-    }
+    static std::string& bundlePath() { return binaryPaths().bundle; }
 };
 
 // Amount changes through the host's queue, then glides over the following blocks.
@@ -251,6 +252,145 @@ struct ModuleAutomation : ModuleSteady {
     }
 };
 
+// ---- Per format: the VST 3 module, the CLAP file and the LV2 bundle, mono and stereo ----
+//
+// Each steady entry has runBlock(change): change is -1 for a block without a parameter
+// change, else 1 or 0 for an Amount change to the high or the low glide value at the
+// block's first sample, in the form its format hands it over (the values a host's
+// normalized automation maps to). Stereo feeds the same input to both channels and is
+// counted per frame, as the engine's stereo entries are. The VST 3 mono entries are
+// module_steady and module_glide above.
+
+inline constexpr double kGlideNormalized[2] = {kGlideOtherPercent * 0.01, kAmountPercent * 0.01};
+
+// The buffers of one block: the signal for every input, its own output per channel.
+template <uint32_t Channels>
+struct FormatEntryBase : EntryBase {
+    static constexpr bool kDenormalFree = false; // every format frames MXCSR itself
+    static constexpr bool kFormatEntry = true;
+    std::vector<float> y2 = std::vector<float>(Channels == 2 ? kBufferSamples : 0);
+    const float* x[2] = {nullptr, nullptr};
+    float* y[2] = {nullptr, nullptr};
+    void point() {
+        const int32_t p = cur.next();
+        x[0] = x[1] = sig.x + p;
+        y[0] = sig.y + p;
+        y[1] = Channels == 2 ? y2.data() + p : nullptr;
+    }
+};
+
+// The test-only stereo build of the VST 3 module (the shipped module is mono).
+struct Vst3StereoSteady : FormatEntryBase<2> {
+    ModuleHost plugin;
+    host::ParamChanges none;
+    host::ParamChanges change;
+    double& amount = change.add(host::kAmountId, {{0, 0.0}}).points[0].second;
+    static std::string binary() { return resolveStereoBundle(binaryPaths().stereoBundle); }
+    bool open(int32_t block, std::string& why) {
+        EntryBase::open(block, why);
+        const std::string so = binary();
+        if (so.empty()) {
+            why = "stereo module not found (a build with tests, --stereo-bundle=PATH or LT_STEREO_BUNDLE)";
+            return false;
+        }
+        return plugin.open(so, kSampleRate, kRateHz, kAmountPercent, why, 2);
+    }
+    void runBlock(int change_) {
+        vst::IParameterChanges* changes = none.changes();
+        if (change_ >= 0) {
+            amount = kGlideNormalized[change_];
+            changes = change.changes();
+        }
+        point();
+        plugin.process({x[0], x[1]}, {y[0], y[1]}, cur.block, changes);
+    }
+    void run() { runBlock(-1); }
+};
+
+template <uint32_t Channels>
+struct ClapSteadyOf : FormatEntryBase<Channels> {
+    ClapRunner plugin;
+    host::ClapEventList none;
+    host::ClapEventList change;
+    double* amount = nullptr;
+    static std::string binary() { return resolveClap(binaryPaths().clap); }
+    bool open(int32_t block, std::string& why) {
+        EntryBase::open(block, why);
+        const std::string file = binary();
+        if (file.empty()) {
+            why = "CLAP file not found (give --clap=PATH or LT_CLAP)";
+            return false;
+        }
+        // One event record, built here so the timed loop only rewrites its value.
+        change.value(0, host::kAmountId, 0.0);
+        amount = &reinterpret_cast<clap::clap_event_param_value*>(change.storage[0].data())->value;
+        return plugin.open(file, Channels, kSampleRate, kRateHz, kAmountPercent, why);
+    }
+    void runBlock(int change_) {
+        const clap::clap_input_events* events = none.get();
+        if (change_ >= 0) {
+            *amount = kGlideNormalized[change_];
+            events = change.get();
+        }
+        this->point();
+        plugin.process(this->x, this->y, static_cast<uint32_t>(this->cur.block), events);
+    }
+    void run() { runBlock(-1); }
+};
+
+#ifdef LT_HAVE_LV2
+template <uint32_t Channels>
+struct Lv2SteadyOf : FormatEntryBase<Channels> {
+    Lv2Runner plugin;
+    float plain[2] = {amountPlainOf(kGlideNormalized[0]), amountPlainOf(kGlideNormalized[1])};
+    static std::string binary() { return resolveLv2(binaryPaths().lv2); }
+    bool open(int32_t block, std::string& why) {
+        EntryBase::open(block, why);
+        const std::string file = binary();
+        if (file.empty()) {
+            why = "LV2 library not found (give --lv2=PATH or LT_LV2)";
+            return false;
+        }
+        return plugin.open(file, Channels, kSampleRate, kRateHz, kAmountPercent, why);
+    }
+    void runBlock(int change_) {
+        if (change_ >= 0) plugin.amount() = plain[change_];
+        this->point();
+        plugin.run(this->x, this->y, static_cast<uint32_t>(this->cur.block));
+    }
+    void run() { runBlock(-1); }
+};
+#endif
+
+// A new Amount value every kGlidePeriod samples, alternating, as module_glide has it.
+template <class Steady>
+struct FormatGlideOf : Steady {
+    int32_t sinceChange = kGlidePeriod;
+    bool high = false;
+    void run() {
+        int change_ = -1;
+        if (sinceChange >= kGlidePeriod) {
+            sinceChange = 0;
+            high = !high;
+            change_ = high ? 1 : 0;
+        }
+        sinceChange += this->cur.block;
+        this->runBlock(change_);
+    }
+};
+
+using Vst3StereoGlide = FormatGlideOf<Vst3StereoSteady>;
+using ClapSteady = ClapSteadyOf<1>;
+using ClapGlide = FormatGlideOf<ClapSteady>;
+using ClapStereoSteady = ClapSteadyOf<2>;
+using ClapStereoGlide = FormatGlideOf<ClapStereoSteady>;
+#ifdef LT_HAVE_LV2
+using Lv2Steady = Lv2SteadyOf<1>;
+using Lv2Glide = FormatGlideOf<Lv2Steady>;
+using Lv2StereoSteady = Lv2SteadyOf<2>;
+using Lv2StereoGlide = FormatGlideOf<Lv2StereoSteady>;
+#endif
+
 } // namespace lt_bench
 
 namespace lt_bench {
@@ -273,9 +413,41 @@ void forEachEntry(F&& f) {
     f.template operator()<ModuleSteady>("module_steady");
     f.template operator()<ModuleGlide>("module_glide");
     f.template operator()<ModuleAutomation>("module_automation");
+    f.template operator()<Vst3StereoSteady>("vst3_stereo_steady");
+    f.template operator()<Vst3StereoGlide>("vst3_stereo_glide");
+    f.template operator()<ClapSteady>("clap_steady");
+    f.template operator()<ClapGlide>("clap_glide");
+    f.template operator()<ClapStereoSteady>("clap_stereo_steady");
+    f.template operator()<ClapStereoGlide>("clap_stereo_glide");
+#ifdef LT_HAVE_LV2
+    f.template operator()<Lv2Steady>("lv2_steady");
+    f.template operator()<Lv2Glide>("lv2_glide");
+    f.template operator()<Lv2StereoSteady>("lv2_stereo_steady");
+    f.template operator()<Lv2StereoGlide>("lv2_stereo_glide");
+#endif
 }
 
 template <class E>
 inline constexpr bool kNeedsModule = std::is_base_of_v<ModuleSteady, E>;
+
+// Whether the binary the entry loads is there; entries that load none always are.
+template <class E>
+bool entryAvailable() {
+    if constexpr (kNeedsModule<E>)
+        return !resolveBundle(ModuleSteady::bundlePath()).empty();
+    else if constexpr (requires { E::binary(); })
+        return !E::binary().empty();
+    else
+        return true;
+}
+
+// The block sizes an entry runs at.
+template <class E>
+constexpr std::span<const int32_t> blocksOf() {
+    if constexpr (requires { E::kFormatEntry; })
+        return kFormatBlocks;
+    else
+        return kBlocks;
+}
 
 } // namespace lt_bench

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace lt_bench {
 namespace {
@@ -37,7 +38,7 @@ ModuleHost::~ModuleHost() {
 }
 
 bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz, float amountPercent,
-                      std::string& why) {
+                      std::string& why, int32_t channels) {
     if (!module_.load(soPath)) {
         why = module_.loaded() ? "ModuleEntry missing or refused" : std::string("cannot load module: ") + dlerror();
         return false;
@@ -68,8 +69,18 @@ bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz
         why = "setState refused the parameter blob";
         return false;
     }
-    vst::SpeakerArrangement mono = vst::kMono;
-    p.audio->lpVtbl->setBusArrangements(p.audio, &mono, 1, &mono, 1);
+    vst::SpeakerArrangement arrangement = channels == 2 ? vst::kStereo : vst::kMono;
+    if (p.audio->lpVtbl->setBusArrangements(p.audio, &arrangement, 1, &arrangement, 1) != vst::kResultOk &&
+        channels != 1) {
+        why = "the module refused a stereo arrangement (not a stereo build)";
+        return false;
+    }
+    if (channels == 2) {
+        block_.inputBus.numChannels = 2;
+        block_.inputBus.channelBuffers32 = inputs_;
+        block_.outputBus.numChannels = 2;
+        block_.outputBus.channelBuffers32 = outputs_;
+    }
     p.setup(sampleRate);
     p.activateBuses();
     p.setActive(true);
@@ -78,9 +89,12 @@ bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz
 
     // One block brings the restored state into the engine; activating again then drops
     // the glide from the defaults, so steady entries start settled.
-    float in[1] = {0.0f}, out[1] = {0.0f};
+    float in[2] = {0.0f, 0.0f}, out[2] = {0.0f, 0.0f};
     host::ParamChanges none;
-    process(in, out, 1, none.changes());
+    if (channels == 2)
+        process({in, in + 1}, {out, out + 1}, 1, none.changes());
+    else
+        process(in, out, 1, none.changes());
     p.setProcessing(false);
     p.setActive(false);
     p.setActive(true);
@@ -88,17 +102,99 @@ bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz
     return true;
 }
 
-std::string resolveBundle(const std::string& explicitPath) {
+namespace {
+
+// The explicit path, else the environment variable, else the build's own file.
+std::string resolve(const std::string& explicitPath, const char* variable, const char* built) {
     std::string path = explicitPath;
     if (path.empty()) {
-        if (const char* env = std::getenv("LT_BUNDLE")) path = env;
+        if (const char* env = std::getenv(variable)) path = env;
     }
-#ifdef LT_DEFAULT_BUNDLE_SO
-    if (path.empty()) path = LT_DEFAULT_BUNDLE_SO;
+    if (path.empty() && built != nullptr) path = built;
+    return path;
+}
+
+std::string existingFile(const std::string& path) { return isFile(path) ? path : std::string{}; }
+
+#ifndef LT_DEFAULT_BUNDLE_SO
+#define LT_DEFAULT_BUNDLE_SO nullptr
 #endif
+#ifndef LT_DEFAULT_STEREO_BUNDLE_SO
+#define LT_DEFAULT_STEREO_BUNDLE_SO nullptr
+#endif
+#ifndef LT_DEFAULT_CLAP_FILE
+#define LT_DEFAULT_CLAP_FILE nullptr
+#endif
+#ifndef LT_DEFAULT_LV2_SO
+#define LT_DEFAULT_LV2_SO nullptr
+#endif
+
+} // namespace
+
+std::string resolveBundle(const std::string& explicitPath) {
+    std::string path = resolve(explicitPath, "LT_BUNDLE", LT_DEFAULT_BUNDLE_SO);
     if (path.empty()) return {};
     if (isDirectory(path)) path = host::bundleLibrary(path);
-    return isFile(path) ? path : std::string{};
+    return existingFile(path);
+}
+
+std::string resolveStereoBundle(const std::string& explicitPath) {
+    std::string path = resolve(explicitPath, "LT_STEREO_BUNDLE", LT_DEFAULT_STEREO_BUNDLE_SO);
+    if (path.empty()) return {};
+    if (isDirectory(path)) path = host::bundleLibrary(path);
+    return existingFile(path);
+}
+
+std::string resolveClap(const std::string& explicitPath) {
+    std::string path = resolve(explicitPath, "LT_CLAP", LT_DEFAULT_CLAP_FILE);
+    // On macOS the .clap is a bundle folder with the library inside.
+    if (isDirectory(path)) {
+        const std::size_t slash = path.find_last_of('/');
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".clap") == 0) name.resize(name.size() - 5);
+        path += "/Contents/MacOS/" + name;
+    }
+    return path.empty() ? path : existingFile(path);
+}
+
+std::string resolveLv2(const std::string& explicitPath) {
+    std::string path = resolve(explicitPath, "LT_LV2", LT_DEFAULT_LV2_SO);
+    if (isDirectory(path)) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        const std::size_t slash = path.find_last_of('/');
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lv2") == 0) name.resize(name.size() - 4);
+#if defined(__APPLE__)
+        path += "/" + name + ".dylib";
+#else
+        path += "/" + name + ".so";
+#endif
+    }
+    return path.empty() ? path : existingFile(path);
+}
+
+BinaryPaths& binaryPaths() {
+    static BinaryPaths paths;
+    return paths;
+}
+
+bool takeBinaryFlag(const char* arg) {
+    struct Flag {
+        const char* prefix;
+        std::string BinaryPaths::*path;
+    };
+    static const Flag flags[] = {{"--bundle=", &BinaryPaths::bundle},
+                                 {"--stereo-bundle=", &BinaryPaths::stereoBundle},
+                                 {"--clap=", &BinaryPaths::clap},
+                                 {"--lv2=", &BinaryPaths::lv2}};
+    for (const Flag& f : flags) {
+        const std::size_t n = std::strlen(f.prefix);
+        if (std::strncmp(arg, f.prefix, n) == 0) {
+            binaryPaths().*f.path = arg + n;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace lt_bench

@@ -20,13 +20,26 @@ public:
     ~ModuleHost();
 
     // Loads the module and brings one processor to the processing state at the given
-    // sample rate with Rate and Amount (plain values) already settled.
+    // sample rate with Rate and Amount (plain values) already settled, its buses of
+    // `channels` channels (2 only for a module built for stereo).
     bool open(const std::string& soPath, double sampleRate, float rateHz, float amountPercent,
-              std::string& why);
+              std::string& why, int32_t channels = 1);
 
     vst::tresult process(const float* x, float* y, int32_t n, vst::IParameterChanges* changes) {
         block_.inputChannel[0] = const_cast<float*>(x);
         block_.outputChannel[0] = y;
+        block_.data.numSamples = n;
+        block_.data.inputParameterChanges = changes;
+        return processor_->process(block_);
+    }
+
+    // Both channels of a stereo module.
+    vst::tresult process(const float* const (&x)[2], float* const (&y)[2], int32_t n,
+                         vst::IParameterChanges* changes) {
+        inputs_[0] = const_cast<float*>(x[0]);
+        inputs_[1] = const_cast<float*>(x[1]);
+        outputs_[0] = y[0];
+        outputs_[1] = y[1];
         block_.data.numSamples = n;
         block_.data.inputParameterChanges = changes;
         return processor_->process(block_);
@@ -39,10 +52,27 @@ private:
     bool initialized_ = false;
     bool active_ = false;
     host::ProcessBlock block_{0};
+    float* inputs_[2] = {nullptr, nullptr};
+    float* outputs_[2] = {nullptr, nullptr};
 };
 
 // The bundle's library: an explicit path (a .so, or a .vst3 directory), else the
 // LT_BUNDLE environment variable, else the build's own module if it was configured in.
 std::string resolveBundle(const std::string& explicitPath);
+
+// The same for the other binaries the per-format entries load: the test-only stereo
+// build of the module (LT_STEREO_BUNDLE), the .clap file (LT_CLAP) and the LV2 bundle's
+// library or folder (LT_LV2).
+std::string resolveStereoBundle(const std::string& explicitPath);
+std::string resolveClap(const std::string& explicitPath);
+std::string resolveLv2(const std::string& explicitPath);
+
+// The paths given on the command line, by flag; empty when not given.
+struct BinaryPaths {
+    std::string bundle, stereoBundle, clap, lv2;
+};
+BinaryPaths& binaryPaths();
+// Takes --bundle=, --stereo-bundle=, --clap= or --lv2=; false for any other argument.
+bool takeBinaryFlag(const char* arg);
 
 } // namespace lt_bench

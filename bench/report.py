@@ -20,7 +20,28 @@ LABELS = {
     "module_steady": "module process, steady",
     "module_glide": "module process, Amount gliding after a change",
     "module_automation": "module process, automation point every block",
+    "vst3_stereo_steady": "VST 3 stereo (test-only build), steady (per frame)",
+    "vst3_stereo_glide": "VST 3 stereo (test-only build), Amount gliding (per frame)",
+    "clap_steady": "CLAP mono, steady",
+    "clap_glide": "CLAP mono, Amount gliding",
+    "clap_stereo_steady": "CLAP stereo, steady (per frame)",
+    "clap_stereo_glide": "CLAP stereo, Amount gliding (per frame)",
+    "lv2_steady": "LV2 mono, steady",
+    "lv2_glide": "LV2 mono, Amount gliding",
+    "lv2_stereo_steady": "LV2 stereo, steady (per frame)",
+    "lv2_stereo_glide": "LV2 stereo, Amount gliding (per frame)",
 }
+# The per-format entries by (format, channels, mode); the VST 3 module's mono ones are
+# the module entries.
+FORMATS = ("VST 3", "CLAP", "LV2")
+FORMAT_PREFIX = {"VST 3": "vst3", "CLAP": "clap", "LV2": "lv2"}
+FORMAT_BLOCKS = (32, 512, 4096)
+
+
+def format_entry(fmt, channels, mode):
+    if fmt == "VST 3" and channels == 1:
+        return f"module_{mode}"
+    return f"{FORMAT_PREFIX[fmt]}{'_stereo' if channels == 2 else ''}_{mode}"
 BOUND_BLOCK = 4096  # the bounds' per-sample cost once the per-call cost is spread out
 
 
@@ -73,8 +94,10 @@ def main():
           "Instructions per sample are callgrind counts of the same per-block work, which do not "
           "depend on the machine's load (memcpy's count depends on the copy routine that glibc picks under valgrind, "
           "which changes between 512 and 4096).")
-    if "module" in context:
-        print(f"\nModule: `{context['module']}`")
+    for key, what in (("module", "Module"), ("stereo module", "Stereo module (test-only build)"),
+                      ("clap", "CLAP file"), ("lv2", "LV2 library")):
+        if key in context:
+            print(f"\n{what}: `{context[key]}`")
     print()
     print("| Entry | Block | ns/sample (median) | fastest rep | ÷ TAP, same block | ÷ phase bound "
           "| ÷ phase+smoother bound | instructions/sample |")
@@ -108,6 +131,66 @@ def main():
         if s32 in med and s4k in med:
             print(f"- {who}, steady, block 32 against block 4096: {med[s32] / med[s4k]:.2f} "
                   "(target within 1.5)")
+
+    per_format(med, ins)
+
+
+def per_format(med, ins):
+    def t(name, blk):
+        return med.get((name, blk))
+
+    def i(name, blk):
+        return ins.get((name, blk))
+
+    print("\n### Per format\n")
+    print("Each format's binary as a host drives it: the real process or run call with its parameter "
+          "handling and floating-point mode framing. Stereo is counted per frame (two samples, the same "
+          "input on both channels); the VST 3 module ships mono, its stereo rows come from the test-only "
+          "stereo build. Gliding: an Amount change every 4096 samples (a queue point at offset 0 for "
+          "VST 3, a parameter event at time 0 for CLAP, the control port's new value before the run for "
+          "LV2, all the same value).\n")
+    print("| Format | Channels | Parameters | ns/sample, block 32 / 512 / 4096 | instructions/sample, 32 / 512 / 4096 |")
+    print("|---|---|---|---|---|")
+    for form in FORMATS:
+        for channels in (1, 2):
+            for mode, label in (("steady", "steady"), ("glide", "Amount gliding")):
+                n = format_entry(form, channels, mode)
+                if not any((n, b) in med for b in FORMAT_BLOCKS):
+                    continue
+                times = " / ".join(fmt(t(n, b)) for b in FORMAT_BLOCKS)
+                counts = " / ".join(fmt(i(n, b), 1) for b in FORMAT_BLOCKS)
+                print(f"| {form} | {'stereo' if channels == 2 else 'mono'} | {label} | {times} | {counts} |")
+
+    print("\n### Targets\n")
+    print("Report lines from this run, never a timed test.\n")
+
+    def verdict(ok):
+        return "–" if ok is None else ("PASS" if ok else "MISS")
+
+    def div(a, b):
+        return a / b if a is not None and b is not None and b != 0 else None
+
+    # (a) CLAP and LV2 steady at block 512 against the VST 3 module.
+    base_t, base_i = t("module_steady", 512), i("module_steady", 512)
+    for form in ("CLAP", "LV2"):
+        n = format_entry(form, 1, "steady")
+        r, ri = div(t(n, 512), base_t), div(i(n, 512), base_i)
+        print(f"- (a) {form} steady, block 512, within 5 % of the VST 3 module per sample: time ratio "
+              f"{fmt(r, 3)}, instruction ratio {fmt(ri, 3)}: "
+              f"{verdict(None if r is None else r <= 1.05)}")
+    # (b) LV2 at block 32 against block 4096.
+    r = div(t("lv2_steady", 32), t("lv2_steady", 4096))
+    ri = div(i("lv2_steady", 32), i("lv2_steady", 4096))
+    print(f"- (b) LV2 steady, block 32 within 2x its cost at block 4096: time ratio {fmt(r, 2)} "
+          f"(instructions {fmt(ri, 2)}): {verdict(None if r is None else r <= 2.0)}")
+    # (c) stereo per frame against mono, block 512.
+    for form in FORMATS:
+        for mode, label in (("steady", "steady"), ("glide", "gliding")):
+            mono, stereo = format_entry(form, 1, mode), format_entry(form, 2, mode)
+            r = div(t(stereo, 512), t(mono, 512))
+            ri = div(i(stereo, 512), i(mono, 512))
+            print(f"- (c) {form} {label}, block 512, stereo at most 1.3x mono per frame: time ratio {fmt(r, 2)} "
+                  f"(instructions {fmt(ri, 2)}): {verdict(None if r is None else r <= 1.3)}")
 
 
 if __name__ == "__main__":
