@@ -123,8 +123,15 @@ void load(host::ClapPlugin& p, Input& in) {
         FUZZ_CHECK(after == before);
         return;
     }
-    FUZZ_CHECK(bytes.size() == 8);
-    FUZZ_CHECK(after == adjusted(bytes));
+    // A stream that answered the failing call with a count of its own said how
+    // much it delivered: the plug-in can only take its word for it.
+    const bool lied = hostile && stream.failValue >= 0 && stream.calls > stream.failAtCall;
+    if (lied) {
+        FUZZ_CHECK(after == adjusted(after));
+    } else {
+        FUZZ_CHECK(bytes.size() == 8);
+        FUZZ_CHECK(after == adjusted(bytes));
+    }
     checkValues(p);
 }
 

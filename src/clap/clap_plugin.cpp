@@ -476,7 +476,7 @@ bool stateSave(const clap_plugin* plugin, const clap_ostream* stream) {
 bool stateLoad(const clap_plugin* plugin, const clap_istream* stream) {
     if (stream == nullptr || stream->read == nullptr) return false;
     clapInstance* instance = clapInstanceFrom(plugin);
-    uint8_t bytes[kStateBlobSize + 1];
+    uint8_t bytes[kStateBlobSize + 1] = {};  // a stream that claims bytes it never wrote leaves zeros
     int64_t length = 0;
     while (length < static_cast<int64_t>(sizeof bytes)) {
         const uint64_t room = sizeof bytes - static_cast<uint64_t>(length);
