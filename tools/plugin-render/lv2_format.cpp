@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -222,9 +223,22 @@ public:
     std::vector<const LilvPlugin*> plugins;
 };
 
+// The shortest decimal text that reads back as the same float.
+std::string floatText (float v)
+{
+    char buf[32];
+    for (int digits = 1; digits <= 9; ++digits)
+    {
+        std::snprintf (buf, sizeof buf, "%.*g", digits, (double) v);
+        if (std::strtof (buf, nullptr) == v && std::strchr (buf, 'e') == nullptr)
+            break;
+    }
+    return buf;
+}
+
 std::string rangeText (const Port& p)
 {
-    return (p.min ? numberText (*p.min) : "-inf") + " to " + (p.max ? numberText (*p.max) : "inf");
+    return (p.min ? floatText (*p.min) : "-inf") + " to " + (p.max ? floatText (*p.max) : "inf");
 }
 
 class Lv2Render final : public Plugin
@@ -276,7 +290,7 @@ public:
     {
         const Port& p = find (name);
         values[p.index] = parse (p, text);
-        return p.name + " " + numberText (values[p.index]) + (p.unit.empty() ? "" : " " + p.unit);
+        return p.name + " " + floatText (values[p.index]) + (p.unit.empty() ? "" : " " + p.unit);
     }
 
     std::string addRamp (const RenderOptions::Ramp& r) override
@@ -415,7 +429,7 @@ int lv2Info (const std::string& path)
             std::cout << "    port " << port.index << ": " << quoted (port.name) << " (" << port.symbol << "), "
                       << kindText (port.kind);
             if (port.kind == PortKind::controlIn)
-                std::cout << ", default " << (port.def ? numberText (*port.def) : "none") << ", range " << rangeText (port)
+                std::cout << ", default " << (port.def ? floatText (*port.def) : "none") << ", range " << rangeText (port)
                           << (port.unit.empty() ? "" : ", units " + port.unit) << (port.isLogarithmic ? ", logarithmic" : "");
             std::cout << "\n";
         }
@@ -437,7 +451,7 @@ int lv2Presets (const std::string& path, const std::string& wanted)
     {
         std::cout << "  preset: " << quoted (preset.label) << " " << preset.uri << "\n";
         for (const auto& [symbol, value] : preset.values)
-            std::cout << "    " << symbol << " = " << numberText (value) << "\n";
+            std::cout << "    " << symbol << " = " << floatText (value) << "\n";
     }
     std::cout << "presets: " << presets.size() << "\n";
     return 0;
