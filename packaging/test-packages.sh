@@ -6,14 +6,18 @@
 #  - each package's file list equals the expected layout, file for file;
 #  - the .deb's control fields, and lintian finds no error in it;
 #  - the .deb unpacked into a scratch root (dpkg -x), and the .tar.gz into a
-#    scratch /usr/local: vst3-render (JUCE's host) loads the plug-in from there,
-#    lists the installed presets and loads one, which gives its exact state;
+#    scratch /usr/local: plugin-render loads each format from there (VST 3
+#    through JUCE's host: it lists the installed presets and loads one, which
+#    gives its exact state; CLAP through the project's host code, with that
+#    state; LV2 through lilv's own tools with LV2_PATH at the unpacked folder,
+#    and through plugin-render with the bundle's preset), and the short tone
+#    each renders is the same samples;
 #  - the Windows module in the .zip still exports its entry after stripping.
-# Usage: packaging/test-packages.sh BUILD_ROOT VST3_RENDER
-# BUILD_ROOT is handed to make-packages.sh; VST3_RENDER is a native build's tool.
+# Usage: packaging/test-packages.sh BUILD_ROOT PLUGIN_RENDER
+# BUILD_ROOT is handed to make-packages.sh; PLUGIN_RENDER is a native build's tool.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -eq 2 ] || { echo "usage: $0 BUILD_ROOT VST3_RENDER" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 BUILD_ROOT PLUGIN_RENDER" >&2; exit 2; }
 out=$1
 tool=$2
 failures=0
@@ -142,32 +146,90 @@ grep -v 'running with root privileges' "$scratch/lintian" >>"$report" || true
 # ---- the unpacked packages in a host
 # Fast Chop is Rate 12 Hz, Amount 100 %: float32 0x41400000 and 0x42C80000, little-endian.
 fast_chop_state="00 00 40 41 00 00 c8 42"
-check_host() { # $1 = what, $2 = bundle, $3 = root for the shared preset folders, $4 = preset folder
+lv2_mono=https://www.velmorin.example/plugins/lanterfell_trem
+lv2_stereo=$lv2_mono/stereo
+# The samples of a WAV file: its data chunk, whatever other chunks the writer adds.
+wav_data() { python3 -c '
+import struct, sys
+b = open(sys.argv[1], "rb").read(); i = 12
+while i + 8 <= len(b):
+    n = struct.unpack("<I", b[i + 4:i + 8])[0]
+    if b[i:i + 4] == b"data": sys.stdout.buffer.write(b[i + 8:i + 8 + n]); break
+    i += 8 + n + (n & 1)' "$1"; }
+check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $3 = root for the shared preset folders, $4 = preset folder
   what=$1
-  if "$tool" info "$2" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
-     grep -q "^library: $2/Contents/x86_64-linux/lanterfell_trem.so$" "$scratch/info"; then
+  vst3=$2/lib/vst3/lanterfell_trem.vst3
+  clap=$2/lib/clap/lanterfell_trem.clap
+  lv2=$2/lib/lv2/lanterfell_trem.lv2
+  if "$tool" info "$vst3" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
+     grep -q "^library: $vst3/Contents/x86_64-linux/lanterfell_trem.so$" "$scratch/info"; then
     ok "$what: JUCE's host loads the plug-in from the unpacked package"
   else
-    fail "$what: the host does not load $2"; cat "$scratch/info"
+    fail "$what: the host does not load $vst3"; cat "$scratch/info"
   fi
-  HOME=$scratch/empty-home "$tool" presets "$2" --root "$3" >"$scratch/listed" 2>&1
+  HOME=$scratch/empty-home "$tool" presets "$vst3" --root "$3" >"$scratch/listed" 2>&1
   sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
-  same_list "$what: vst3-render presets lists the factory presets" "$scratch/presets"
-  "$tool" render "$2" --tone --seconds 0.1 --quiet --out "$scratch/out.wav" --preset-in "$4/Fast Chop.vstpreset" \
-    --preset-out "$scratch/again.vstpreset" >"$scratch/render" 2>&1 || { fail "$what: render with a preset"; cat "$scratch/render"; }
+  same_list "$what: plugin-render presets lists the factory presets" "$scratch/presets"
+  rm -f "$scratch"/*.wav "$scratch/fast-chop.state"
+  "$tool" render "$vst3" --tone --seconds 0.1 --quiet --out "$scratch/vst3.wav" --preset-in "$4/Fast Chop.vstpreset" \
+    --preset-out "$scratch/again.vstpreset" --state-out "$scratch/fast-chop.state" >"$scratch/render" 2>&1 ||
+    { fail "$what: render with a preset"; cat "$scratch/render"; }
   # The writer puts the component state first, at byte 48.
   got=$(od -An -tx1 -j48 -N8 "$scratch/again.vstpreset" | tr -s ' ' | sed 's/^ //; s/ $//')
   [ "$got" = "$fast_chop_state" ] && ok "$what: the installed preset gives its exact state" ||
     fail "$what: state after loading Fast Chop is '$got', not '$fast_chop_state'"
+
+  # CLAP through the project's host code: both plug-ins, the VST 3 state, the same samples.
+  if "$tool" info "$clap" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
+     grep -q '^plugin: "Lanterfell tremolo example (stereo)"$' "$scratch/info" && grep -q "^library: $clap$" "$scratch/info"; then
+    ok "$what: the CLAP host loads both plug-ins from the unpacked package"
+  else
+    fail "$what: the CLAP host does not load $clap"; cat "$scratch/info"
+  fi
+  "$tool" render "$clap" --tone --seconds 0.1 --quiet --out "$scratch/clap.wav" --state-in "$scratch/fast-chop.state" \
+    >"$scratch/render" 2>&1 || { fail "$what: CLAP render"; cat "$scratch/render"; }
+  cmp -s "$scratch/clap.wav" "$scratch/vst3.wav" && ok "$what: CLAP with the VST 3 state renders the VST 3 bytes" ||
+    fail "$what: the CLAP render with Fast Chop's state differs from the VST 3 one"
+
+  # LV2 through lilv, which finds the bundle through LV2_PATH alone.
+  LV2_PATH=$2/lib/lv2 lv2ls >"$scratch/list" 2>"$scratch/lv2ls.err" || fail "$what: lv2ls: $(cat "$scratch/lv2ls.err")"
+  printf '%s\n' "$lv2_mono" "$lv2_stereo" >"$scratch/want-lv2ls"
+  same_list "$what: lv2ls lists both LV2 plug-ins" "$scratch/want-lv2ls"
+  if LV2_PATH=$2/lib/lv2 lv2info "$lv2_mono" >"$scratch/info" 2>&1 && grep -q 'Name: *Lanterfell tremolo example$' "$scratch/info" &&
+     grep -q "Binary: *file://$lv2/lanterfell_trem.so$" "$scratch/info"; then
+    ok "$what: lv2info shows the plug-in and its binary in the unpacked package"
+  else
+    fail "$what: lv2info"; cat "$scratch/info"
+  fi
+  # Amount 0 passes the tone through bit for bit: the input for lv2apply.
+  "$tool" render "$vst3" --tone --seconds 0.1 --quiet --out "$scratch/tone.wav" >/dev/null 2>&1 &&
+    "$tool" render "$vst3" --in "$scratch/tone.wav" --quiet --out "$scratch/vst3-in.wav" --preset-in "$4/Fast Chop.vstpreset" \
+      >/dev/null 2>&1 || fail "$what: VST 3 render of the tone file"
+  LV2_PATH=$2/lib/lv2 lv2apply -i "$scratch/tone.wav" -o "$scratch/lv2apply.wav" -c rate 12 -c amount 100 "$lv2_mono" \
+    >"$scratch/render" 2>&1 || { fail "$what: lv2apply"; cat "$scratch/render"; }
+  wav_data "$scratch/lv2apply.wav" >"$scratch/lv2apply.raw"
+  wav_data "$scratch/vst3-in.wav" >"$scratch/vst3-in.raw"
+  [ -s "$scratch/lv2apply.raw" ] && cmp -s "$scratch/lv2apply.raw" "$scratch/vst3-in.raw" &&
+    ok "$what: lv2apply at Fast Chop's values gives the VST 3 samples" || fail "$what: lv2apply's samples differ from the VST 3 ones"
+  if "$tool" info "$lv2" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
+     grep -q "^  library: $lv2/lanterfell_trem.so$" "$scratch/info"; then
+    ok "$what: plugin-render (lilv) loads the LV2 bundle"
+  else
+    fail "$what: plugin-render does not load $lv2"; cat "$scratch/info"
+  fi
+  "$tool" render "$lv2" --tone --seconds 0.1 --quiet --out "$scratch/lv2.wav" --preset "Fast Chop" >"$scratch/render" 2>&1 ||
+    { fail "$what: LV2 render"; cat "$scratch/render"; }
+  cmp -s "$scratch/lv2.wav" "$scratch/vst3.wav" && ok "$what: LV2 with the bundle's Fast Chop renders the VST 3 bytes" ||
+    fail "$what: the LV2 render with Fast Chop differs from the VST 3 one"
 }
 mkdir -p "$scratch/empty-home"
 debroot=$scratch/debroot
 dpkg -x "$deb" "$debroot" || fail "dpkg -x"
-check_host ".deb" "$debroot/usr/lib/vst3/lanterfell_trem.vst3" "$debroot" "$debroot/usr/share/vst3/presets/$vendor_plugin"
+check_host ".deb" "$debroot/usr" "$debroot" "$debroot/usr/share/vst3/presets/$vendor_plugin"
 tgzroot=$scratch/tgzroot
 mkdir -p "$tgzroot/usr/local"
 tar xzf "$tgz" -C "$tgzroot/usr/local" --strip-components=1 || fail "tar x"
-check_host ".tar.gz" "$tgzroot/usr/local/lib/vst3/lanterfell_trem.vst3" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin"
+check_host ".tar.gz" "$tgzroot/usr/local" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin"
 
 lintian_notes=$(grep -c '^[WIP]: ' "$scratch/lintian" || true)
 if [ "$failures" -ne 0 ]; then

@@ -2,7 +2,7 @@
 # Installs the Debian packages that jobs need, when they are missing.
 # Usage: scripts/deps.sh JOB...   jobs: build demo tests bench packages arm64 fresh all
 #   build  the bundle alone: cmake -S . -B build -DLT_BUILD_TESTS=OFF
-#   demo   scripts/demo.sh: the bundle and vst3-render (JUCE), no test libraries
+#   demo   scripts/demo.sh: the three formats and plugin-render (JUCE, lilv), no test libraries
 #   tests  scripts/test.sh: every stage's configure, build and run
 #   bench  bench/run.sh: the benchmarks, beside the default test configuration
 #   packages  the packages stage: CPack's .deb, .tar.gz and Windows .zip, lintian
@@ -17,12 +17,12 @@ cd "$(dirname "$0")/.."
 build="cmake g++ make lv2-dev"
 # What a default configure (LT_BUILD_TESTS on) looks for.
 test_libs="googletest libgtest-dev nlohmann-json3-dev"
-demo="$build juce-modules-source fonts-dejavu-core"
+demo="$build juce-modules-source liblilv-dev fonts-dejavu-core"
 tests="$demo $test_libs valgrind binutils clang lld llvm libc++-14-dev libclang-rt-14-dev
        g++-mingw-w64-x86-64-posix wine64
        sordi lilv-utils liblilv-dev lv2file qtractor"
 bench="$build $test_libs libbenchmark-dev ladspa-sdk tap-plugins valgrind python3"
-packages="dpkg-dev lintian file unzip zip python3 g++-mingw-w64-x86-64-posix clang lld llvm libc++-14-dev"
+packages="dpkg-dev lintian file unzip zip python3 lilv-utils g++-mingw-w64-x86-64-posix clang lld llvm libc++-14-dev"
 arm64="g++-aarch64-linux-gnu libc6-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user googletest nlohmann-json3-dev"
 fresh="debootstrap git"
 

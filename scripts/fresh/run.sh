@@ -210,11 +210,18 @@ rm -rf --one-file-system "$target"
 target=$work/root
 step "mounts; clone of $rev" prepare_root
 
-step "scripts/demo.sh" in_root "cd $checkout && scripts/demo.sh"
-step "the demo's WAV file, plot, installed bundle and presets" in_root "
+# The demo's output is kept: its one line on the three renders is checked.
+step "scripts/demo.sh" in_root "cd $checkout && { scripts/demo.sh >/root/demo.out 2>&1; status=\$?; cat /root/demo.out; exit \$status; }"
+step "the demo's three identical WAV files, plot and state, the installed formats and presets" in_root "
   test -s $checkout/out/demo/tremolo-demo.wav && test -s $checkout/out/demo/tremolo-demo.png &&
+  test -s $checkout/out/demo/tremolo-demo.state &&
+  cmp $checkout/out/demo/tremolo-demo.wav $checkout/out/demo/tremolo-demo-clap.wav &&
+  cmp $checkout/out/demo/tremolo-demo.wav $checkout/out/demo/tremolo-demo-lv2.wav &&
+  grep -q '^VST 3, CLAP and LV2: the three renders are identical, byte for byte' /root/demo.out &&
   test -f /root/.vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
-  test -s '/root/.vst3/presets/Velmorin/Lanterfell tremolo example/Slow Swell.vstpreset'"
+  test -s '/root/.vst3/presets/Velmorin/Lanterfell tremolo example/Slow Swell.vstpreset' &&
+  test -f /root/.clap/lanterfell_trem.clap && test -f /root/.lv2/lanterfell_trem.lv2/lanterfell_trem.so &&
+  test -f /root/.lv2/lanterfell_trem.lv2/manifest.ttl"
 
 # The demo brings no test libraries, so a plain configure meets their absence.
 plain_configure() {

@@ -1,4 +1,4 @@
-// The bundle in a real host: vst3-render (JUCE's VST 3 hosting) loads it, and
+// The bundle in a real host: plugin-render (JUCE's VST 3 hosting) loads it, and
 // what it reports and renders is checked against the parameter tables and,
 // bit for bit, against the tremolo engine run directly.
 #include <gtest/gtest.h>
@@ -22,13 +22,8 @@
 
 namespace
 {
-// The processor's two plain float32 values, from the component blob inside the host's state file.
-std::pair<float, float> stateValues (const std::string& file)
-{
-    juce::MemoryBlock data;
-    juce::File (file).loadFileAsData (data);
-    return blobValues (componentBlob (data));
-}
+// The processor's two plain float32 values, from the component blob the tool saves as the state file.
+std::pair<float, float> stateValues (const std::string& file) { return blobValues (stateFileBlob (file)); }
 
 // The processor's plain value for a normalized value the host sent as float.
 float plainOf (std::size_t index, float normalized)

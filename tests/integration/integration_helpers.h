@@ -1,7 +1,7 @@
 // What the integration tests share: the tool and bundle under test, a scratch
-// folder, running vst3-render, WAV files in and out, the test signal, the
-// engine's own render to compare with, and the component blob inside JUCE's
-// saved state. Each test program defines LT_VST3_RENDER, LT_BUNDLE_DIR and
+// folder, running plugin-render, WAV files in and out, the test signal, the
+// engine's own render to compare with, and the component blob of a saved
+// state. Each test program defines LT_PLUGIN_RENDER, LT_BUNDLE_DIR and
 // LT_TEST_WORK_DIR.
 #pragma once
 
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-inline const std::string tool = LT_VST3_RENDER;
+inline const std::string tool = LT_PLUGIN_RENDER;
 inline const std::string bundle = LT_BUNDLE_DIR;
 inline constexpr unsigned rateId = host::kRateId, amountId = host::kAmountId;
 
@@ -55,7 +55,7 @@ struct RunResult
     std::string out, err;
 };
 
-// Runs vst3-render with `args`; `environment` ("NAME=value ...", already
+// Runs plugin-render with `args`; `environment` ("NAME=value ...", already
 // quoted) goes in front of the command.
 inline RunResult runTool (const std::vector<std::string>& args, const std::string& environment = {})
 {
@@ -167,6 +167,15 @@ inline std::vector<std::uint8_t> componentBlob (const juce::MemoryBlock& hostSta
     blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
     const auto* bytes = static_cast<const std::uint8_t*> (blob.getData());
     return { bytes, bytes + blob.getSize() };
+}
+
+// A state file the tool wrote: the component's blob itself, as a CLAP host saves it too.
+inline std::vector<std::uint8_t> stateFileBlob (const std::string& file)
+{
+    juce::MemoryBlock data;
+    juce::File (file).loadFileAsData (data);
+    const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
+    return { bytes, bytes + data.getSize() };
 }
 
 // The two float32 plain values of a blob of the published size; NaN for any other size.

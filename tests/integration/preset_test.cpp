@@ -1,9 +1,9 @@
 // Preset files in a real host. Each factory preset, loaded by JUCE's own VST 3
 // preset loading, must give the processor exactly its table row's Rate and
 // Amount and then render what the engine renders for them; a preset saved by
-// vst3-render must load back to the same state; broken files must be refused,
+// plugin-render must load back to the same state; broken files must be refused,
 // by the tool and by the shared loader, with the plug-in's state untouched;
-// and `vst3-render presets` must find what is installed where hosts look.
+// and `plugin-render presets` must find what is installed where hosts look.
 #include "factory_presets.h"
 #include "integration_helpers.h"
 #include "preset_host.h"
@@ -194,9 +194,7 @@ TEST (PresetOut, SavedPresetLoadsBackToTheSameStateAndOutput)
     auto r = runTool ({ "render", bundle, "--in", in, "--out", first, "--set", "Rate=3.3", "--set", "Amount=65", "--preset-out",
                         preset, "--state-out", saved, "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
-    juce::MemoryBlock savedState;
-    juce::File (saved).loadFileAsData (savedState);
-    const auto blob = componentBlob (savedState);
+    const auto blob = stateFileBlob (saved);
     const auto [rate, amount] = blobValues (blob);
     EXPECT_NEAR (rate, 3.3f, 1e-5f);
     EXPECT_NEAR (amount, 65.0f, 1e-5f);
@@ -211,9 +209,7 @@ TEST (PresetOut, SavedPresetLoadsBackToTheSameStateAndOutput)
 
     r = runTool ({ "render", bundle, "--in", in, "--out", second, "--preset-in", preset, "--state-out", reloaded, "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
-    juce::MemoryBlock reloadedState;
-    juce::File (reloaded).loadFileAsData (reloadedState);
-    EXPECT_EQ (componentBlob (reloadedState), blob);
+    EXPECT_EQ (stateFileBlob (reloaded), blob);
     const auto y = readWav (second).samples;
     EXPECT_EQ (firstDifference (y, readWav (first).samples), -1);
     EXPECT_EQ (firstDifference (y, engineRender (x, sr, 512, 1.0f, 0.0f, { { 0, { { 0, rate }, { 1, amount } } } })), -1);

@@ -1,7 +1,7 @@
 // VST 3 preset files (.vstpreset): the reader that decides whether a file is a
 // whole, well-formed preset for a given class, the writer that lays one out,
 // the meta information document, and the folder names hosts look in. Plain
-// C++ with no dependencies: the preset generator of the build, vst3-render and
+// C++ with no dependencies: the preset generator of the build, plugin-render and
 // the fuzz target share it. Every function is pure and thread-agnostic.
 #pragma once
 

@@ -45,6 +45,9 @@ public:
     Parse parseValueText (void* componentPtr, std::uint32_t paramId, const std::string& text,
                           const std::string& knownGoodText, double& normalized) const;
 
+    // Hands `size` bytes to the component's setState; false when it refuses them.
+    static bool setComponentState (void* componentPtr, const std::uint8_t* data, std::size_t size);
+
 private:
     ModuleProbe() = default;
     std::string library;

@@ -10,6 +10,8 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
+#include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace vst3render
@@ -40,7 +42,7 @@ class HostContext final : public Vst::IHostApplication
 public:
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
-        const char16_t text[] = u"vst3-render";
+        const char16_t text[] = u"plugin-render";
         std::copy (std::begin (text), std::end (text), name);
         return kResultOk;
     }
@@ -64,7 +66,72 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 };
 
+// A read-only stream over bytes the caller keeps alive.
+class ReadStream final : public IBStream
+{
+public:
+    ReadStream (const std::uint8_t* d, std::size_t n) : data (d), size ((int64) n) {}
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const int64 n = numBytes < 0 ? 0 : std::min<int64> (numBytes, size - position);
+        if (n > 0)
+            std::memcpy (buffer, data + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (int32) n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void*, int32, int32* numBytesWritten) override
+    {
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : size;
+        if (base + pos < 0 || base + pos > size)
+            return kResultFalse;
+        position = base + pos;
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (queried, FUnknown_iid) || FUnknownPrivate::iidEqual (queried, IBStream_iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    // On the caller's stack for the one call.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    const std::uint8_t* data;
+    int64 size, position = 0;
+};
+
 } // namespace
+
+bool ModuleProbe::setComponentState (void* componentPtr, const std::uint8_t* data, std::size_t size)
+{
+    auto* component = static_cast<Vst::IComponent*> (componentPtr);
+    if (component == nullptr)
+        return false;
+    ReadStream stream (data, size);
+    return component->setState (&stream) == kResultOk;
+}
 
 std::unique_ptr<ModuleProbe> ModuleProbe::open (const std::string& bundlePath, std::string& error)
 {

@@ -1,7 +1,7 @@
 // Preset files and a hosted plug-in instance: restoring one through the host's
 // state calls, saving the instance's state as one, and finding the presets
 // installed for a plug-in in the standard VST 3 preset folders. Used by
-// vst3-render and by the integration tests, on the message thread.
+// plugin-render and by the integration tests, on the message thread.
 #pragma once
 
 #include "module_probe.h"

@@ -1,8 +1,11 @@
-// vst3-render: shows what a host sees in a VST 3 bundle and renders a mono WAV
-// file (or a generated tone) through it with JUCE's VST 3 hosting, headless.
+// plugin-render: shows what a host sees in a VST 3 bundle, a CLAP file or an
+// LV2 bundle, and renders a WAV file (or a generated tone) through it,
+// headless: VST 3 through JUCE's hosting, CLAP through the project's host
+// code, LV2 through lilv. The format follows from the path's extension.
 #include "module_probe.h"
 #include "plot.h"
 #include "preset_host.h"
+#include "render.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,44 +17,96 @@
 #include <optional>
 #include <unistd.h>
 
+namespace render
+{
+
+const char* formatName (Format f)
+{
+    switch (f)
+    {
+        case Format::vst3: return "VST 3";
+        case Format::clap: return "CLAP";
+        case Format::lv2: return "LV2";
+    }
+    return "?";
+}
+
+std::optional<Format> formatOf (const std::string& path)
+{
+    const auto ext = juce::File (absolutePath (path)).getFileExtension().toLowerCase();
+    if (ext == ".vst3")
+        return Format::vst3;
+    if (ext == ".clap")
+        return Format::clap;
+    if (ext == ".lv2")
+        return Format::lv2;
+    return std::nullopt;
+}
+
+std::string absolutePath (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path)).getFullPathName().toStdString();
+}
+
+std::string quoted (const std::string& s) { return "\"" + s + "\""; }
+
+std::string numberText (double v)
+{
+    char buf[64];
+    std::snprintf (buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+} // namespace render
+
 namespace
 {
 using vst3render::ModuleProbe;
-
-constexpr int exitFailure = 1;
-constexpr int exitUsage = 2;
+using render::exitFailure;
+using render::exitUsage;
+using render::fail;
+using render::Failure;
+using render::Format;
+using render::numberText;
+using render::RenderOptions;
 
 const char* usageText =
     "usage:\n"
-    "  vst3-render info BUNDLE\n"
-    "  vst3-render render BUNDLE (--in IN.wav | --tone) --out OUT.wav [options]\n"
-    "  vst3-render presets BUNDLE [--root DIR]\n"
-    "                      list the presets installed for the plug-in in the standard\n"
-    "                      folders (the shared ones under DIR, e.g. an unpacked package)\n"
+    "  plugin-render info PLUGIN\n"
+    "  plugin-render render PLUGIN (--in IN.wav | --tone) --out OUT.wav [options]\n"
+    "  plugin-render presets PLUGIN [--root DIR] [--plugin WHICH]\n"
+    "                      list the presets: a VST 3 plug-in's installed in the standard\n"
+    "                      folders (the shared ones under DIR, e.g. an unpacked package),\n"
+    "                      an LV2 plug-in's in its bundle\n"
+    "PLUGIN is a .vst3 bundle, a .clap file or an .lv2 bundle; the extension picks the host.\n"
     "options:\n"
+    "  --plugin WHICH      CLAP and LV2: mono, stereo, or a plug-in id or URI (default: mono);\n"
+    "                      a stereo plug-in writes a stereo file, a mono input on both channels\n"
     "  --sr HZ             sample rate to run at and to write (default: the input's, 48000 for --tone)\n"
     "  --block N           samples per process call (default 512)\n"
-    "  --set NAME=VALUE    set a parameter by name or id, VALUE in the plug-in's value text\n"
+    "  --set NAME=VALUE    set a parameter by name or id, VALUE in plain units: for VST 3 and\n"
+    "                      CLAP in the plug-in's value text, for LV2 a number\n"
     "  --ramp NAME=FROM:TO move a parameter linearly over the file, FROM and TO plain numbers\n"
     "  --tone              play a generated sine instead of --in\n"
     "  --tone-hz F         frequency of --tone (default 440)\n"
     "  --seconds S         length of --tone (default 4)\n"
-    "  --plot OUT.png      draw input and output envelopes and the applied gain\n"
-    "  --state-in FILE     restore a state saved by --state-out before rendering\n"
-    "  --state-out FILE    save the plug-in state after rendering\n"
-    "  --preset-in FILE    restore a .vstpreset file before rendering (after --state-in)\n"
-    "  --preset-out FILE   save the plug-in state after rendering as a .vstpreset file,\n"
+    "  --plot OUT.png      draw input and output envelopes and the applied gain (first channel)\n"
+    "  --state-in FILE     VST 3 and CLAP: restore a state saved by --state-out (either format's)\n"
+    "  --state-out FILE    VST 3 and CLAP: save the plug-in's state after rendering\n"
+    "  --preset-in FILE    VST 3: restore a .vstpreset file before rendering (after --state-in)\n"
+    "  --preset-out FILE   VST 3: save the state after rendering as a .vstpreset file,\n"
     "                      named after the file\n"
-    "  --automation-log F  write each parameter value handed to the plug-in: sample, id, normalized\n"
+    "  --preset NAME       LV2: apply one of the bundle's presets (by label or URI) before --set\n"
+    "  --automation-log F  VST 3 and CLAP: write each parameter value handed to the plug-in:\n"
+    "                      sample, id, normalized\n"
     "  --quiet             no progress line\n";
 
-struct Failure
+juce::File resolve (const std::string& path)
 {
-    std::string message;
-    int code = exitFailure;
-};
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+}
 
-[[noreturn]] void fail (const std::string& message, int code = exitFailure) { throw Failure { message, code }; }
+std::string q (const juce::String& s) { return "\"" + s.toStdString() + "\""; }
 
 std::optional<double> parseNumber (const std::string& s)
 {
@@ -63,13 +118,6 @@ std::optional<double> parseNumber (const std::string& s)
         return std::nullopt;
     return v;
 }
-
-juce::File resolve (const std::string& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
-}
-
-std::string q (const juce::String& s) { return "\"" + s.toStdString() + "\""; }
 
 //==============================================================================
 // Loading
@@ -129,7 +177,7 @@ juce::String layoutText (const juce::AudioChannelSet& set)
 //==============================================================================
 // info
 
-int runInfo (const std::string& bundlePath)
+int vst3Info (const std::string& bundlePath)
 {
     auto p = loadPlugin (bundlePath, 48000.0, 512);
     auto& proc = *p.instance;
@@ -202,31 +250,214 @@ int runInfo (const std::string& bundlePath)
     return 0;
 }
 
-//==============================================================================
-// render
-
-struct RenderOptions
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& proc, const std::string& name)
 {
-    std::string bundle, in, out, plot, stateIn, stateOut, presetIn, presetOut, automationLog;
-    std::optional<double> sampleRate;
-    int block = 512;
-    bool tone = false, quiet = false;
-    double toneHz = 440.0, seconds = 4.0;
-    std::vector<std::pair<std::string, std::string>> sets;
+    const juce::String n (name);
+    for (auto* prm : proc.getParameters())
+        if (prm->getName (256).equalsIgnoreCase (n.trim()))
+            return prm;
+    for (auto* prm : proc.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm))
+            if (hosted->getParameterID() == n.trim())
+                return prm;
+    juce::StringArray names;
+    for (auto* prm : proc.getParameters())
+        names.add (prm->getName (256));
+    fail ("the plug-in has no parameter '" + name + "'; it has: "
+          + (names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ")).toStdString());
+}
+
+std::uint32_t vstId (juce::AudioProcessorParameter* prm)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm);
+    return hosted != nullptr ? (std::uint32_t) hosted->getParameterID().getLargeIntValue() : 0u;
+}
+
+void* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// The plug-in's own parse of a value text, with its refusal reported.
+float normalizedFor (const LoadedPlugin& p, juce::AudioProcessorParameter* prm, const std::string& text)
+{
+    const auto refused = [&] { fail ("parameter " + prm->getName (256).toStdString() + " refuses the value '" + text + "'"); };
+    const std::string knownGood = prm->getText (prm->getDefaultValue(), 128).toStdString();
+    double norm = 0;
+    const auto verdict = p.probe->parseValueText (componentOf (*p.instance), vstId (prm), text, knownGood, norm);
+    if (verdict == ModuleProbe::Parse::refused)
+        refused();
+
+    // The value that goes to the plug-in is the host's own parse, through the
+    // instance's controller; it agrees with the probe's for any sane plug-in.
+    const float viaHost = prm->getValueForText (juce::String (text));
+    if (! (viaHost >= 0.0f && viaHost <= 1.0f))
+        refused();
+    // A text without a single digit must be one the plug-in shows itself (a
+    // choice name), or a parser that reads nothing as zero would pass it.
+    if (! juce::String (text).containsAnyOf ("0123456789")
+        && ! prm->getText (viaHost, 256).trim().equalsIgnoreCase (juce::String (text).trim()))
+        refused();
+    return viaHost;
+}
+
+// The instance's component state: the blob inside the state JUCE saves.
+render::Bytes componentState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock blob;
+    blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    const auto* bytes = static_cast<const std::uint8_t*> (blob.getData());
+    return { bytes, bytes + blob.getSize() };
+}
+
+class Vst3Render final : public render::Plugin
+{
+public:
+    explicit Vst3Render (const RenderOptions& o, double sampleRate)
+        : p (loadPlugin (o.target, sampleRate, o.block)), proc (*p.instance), identity (vst3render::identify (*p.probe, p.description))
+    {
+        if ((! o.presetIn.empty() || ! o.presetOut.empty()) && identity.classId.empty())
+            fail ("the factory lists no audio module class named " + q (p.description.name));
+        if (proc.getBusCount (true) < 1 || proc.getBusCount (false) < 1)
+            fail ("the plug-in needs an audio input and an audio output bus for this tool");
+        if (! proc.setBusesLayout (monoLayout (proc)))
+            fail ("the plug-in refuses a mono input and a mono output");
+    }
+
+    std::string name() const override { return p.description.name.toStdString(); }
+    int channels() const override { return 1; }
+
+    // A file in the form JUCE saves (the component and controller states in
+    // XML) is taken as it is; anything else is the component's own blob, which
+    // the component must accept, and the controller then gets it as JUCE
+    // hands it on.
+    void loadState (const render::Bytes& state, const std::string& file) override
+    {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.data(), (int) state.size());
+            xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr)
+        {
+            proc.setStateInformation (state.data(), (int) state.size());
+            return;
+        }
+        if (! ModuleProbe::setComponentState (componentOf (proc), state.data(), state.size()))
+            fail ("not a VST 3 state file of this plug-in (written by --state-out): " + file);
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (state.data(), state.size()).toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+        proc.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    render::Bytes saveState() override
+    {
+        auto blob = componentState (proc);
+        if (blob.empty())
+            fail ("the plug-in returned no state");
+        return blob;
+    }
+
+    void loadPresetFile (const vstpreset::Bytes& file, const std::string& path)
+    {
+        std::string error;
+        if (! vst3render::loadPreset (proc, file, identity.classId, error))
+            fail ("cannot load preset " + path + ": " + error);
+    }
+
+    vstpreset::Bytes presetFile (const std::string& presetName, const std::string& path)
+    {
+        vstpreset::Bytes file;
+        std::string error;
+        if (! vst3render::savePreset (proc, identity, presetName, file, error))
+            fail ("cannot save preset " + path + ": " + error);
+        return file;
+    }
+
+    std::string set (const std::string& name, const std::string& text) override
+    {
+        auto* prm = findParameter (proc, name);
+        const float norm = normalizedFor (p, prm, text);
+        prm->setValue (norm);
+        log (0, prm, norm);
+        return (prm->getName (64) + " " + prm->getText (norm, 64) + " " + prm->getLabel()).toStdString();
+    }
+
+    std::string addRamp (const RenderOptions::Ramp& r) override
+    {
+        auto* prm = findParameter (proc, r.name);
+        normalizedFor (p, prm, numberText (r.from));
+        normalizedFor (p, prm, numberText (r.to));
+        ramps.push_back ({ prm, r.from, r.to });
+        return (prm->getName (64) + " " + juce::String (numberText (r.from)) + " to " + juce::String (numberText (r.to)) + " "
+                + prm->getLabel())
+            .toStdString();
+    }
+
+    void prepare (double sampleRate, int maxBlock) override
+    {
+        proc.setNonRealtime (true);
+        proc.prepareToPlay (sampleRate, maxBlock);
+    }
+
+    void process (float* const* io, int n, std::int64_t pos, std::int64_t total) override
+    {
+        // Automation points sit at the first sample of each block.
+        for (const auto& r : ramps)
+        {
+            const double t = total > 1 ? (double) pos / (double) (total - 1) : 0.0;
+            const double v = r.from + (r.to - r.from) * t;
+            const float norm = r.prm->getValueForText (juce::String (numberText (v)));
+            r.prm->setValue (norm);
+            log (pos, r.prm, norm);
+        }
+        juce::AudioBuffer<float> view (io, 1, n);
+        midi.clear();
+        proc.processBlock (view, midi);
+    }
+
+    void finish() override { proc.releaseResources(); }
+
+private:
     struct Ramp
     {
-        std::string name;
+        juce::AudioProcessorParameter* prm;
         double from, to;
     };
+    LoadedPlugin p;
+    juce::AudioPluginInstance& proc;
+    vst3render::PluginIdentity identity;
     std::vector<Ramp> ramps;
+    juce::MidiBuffer midi;
+
+    void log (std::int64_t pos, juce::AudioProcessorParameter* prm, float norm)
+    {
+        if (! logAutomation)
+            return;
+        char line[96];
+        std::snprintf (line, sizeof line, "%lld %u %.9g\n", (long long) pos, vstId (prm), (double) norm);
+        automation += line;
+    }
 };
+
+//==============================================================================
+// render
 
 RenderOptions parseRenderArgs (const std::vector<std::string>& args)
 {
     RenderOptions o;
     if (args.empty())
-        fail ("render needs a BUNDLE", exitUsage);
-    o.bundle = args[0];
+        fail ("render needs a PLUGIN", exitUsage);
+    o.target = args[0];
     for (size_t i = 1; i < args.size(); ++i)
     {
         const std::string& a = args[i];
@@ -257,6 +488,10 @@ RenderOptions parseRenderArgs (const std::vector<std::string>& args)
             o.presetIn = value();
         else if (a == "--preset-out")
             o.presetOut = value();
+        else if (a == "--preset")
+            o.preset = value();
+        else if (a == "--plugin")
+            o.plugin = value();
         else if (a == "--automation-log")
             o.automationLog = value();
         else if (a == "--tone")
@@ -320,68 +555,41 @@ RenderOptions parseRenderArgs (const std::vector<std::string>& args)
     return o;
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& proc, const std::string& name)
+Format formatFor (const std::string& path)
 {
-    const juce::String n (name);
-    for (auto* prm : proc.getParameters())
-        if (prm->getName (256).equalsIgnoreCase (n.trim()))
-            return prm;
-    for (auto* prm : proc.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm))
-            if (hosted->getParameterID() == n.trim())
-                return prm;
-    juce::StringArray names;
-    for (auto* prm : proc.getParameters())
-        names.add (prm->getName (256));
-    fail ("the plug-in has no parameter '" + name + "'; it has: "
-          + (names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ")).toStdString());
+    const auto f = render::formatOf (path);
+    if (! f)
+        fail ("cannot tell the plug-in format of '" + path + "': give a .vst3 bundle, a .clap file or an .lv2 bundle");
+    return *f;
 }
 
-std::uint32_t vstId (juce::AudioProcessorParameter* prm)
-{
-    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (prm);
-    return hosted != nullptr ? (std::uint32_t) hosted->getParameterID().getLargeIntValue() : 0u;
-}
+const char* article (Format f) { return f == Format::vst3 ? "a VST 3 bundle" : f == Format::clap ? "a CLAP file" : "an LV2 bundle"; }
 
-void* componentOf (juce::AudioPluginInstance& instance)
+// The options that only some formats have; one given for another ends the run
+// before anything is loaded or written.
+void checkOptionsApply (Format f, const RenderOptions& o)
 {
-    struct Visitor final : juce::ExtensionsVisitor
+    struct Rule
     {
-        void* component = nullptr;
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.component;
-}
-
-// The plug-in's own parse of a value text, with its refusal reported.
-float normalizedFor (const LoadedPlugin& p, juce::AudioProcessorParameter* prm, const std::string& text)
-{
-    const auto refused = [&] { fail ("parameter " + prm->getName (256).toStdString() + " refuses the value '" + text + "'"); };
-    const std::string knownGood = prm->getText (prm->getDefaultValue(), 128).toStdString();
-    double norm = 0;
-    const auto verdict = p.probe->parseValueText (componentOf (*p.instance), vstId (prm), text, knownGood, norm);
-    if (verdict == ModuleProbe::Parse::refused)
-        refused();
-
-    // The value that goes to the plug-in is the host's own parse, through the
-    // instance's controller; it agrees with the probe's for any sane plug-in.
-    const float viaHost = prm->getValueForText (juce::String (text));
-    if (! (viaHost >= 0.0f && viaHost <= 1.0f))
-        refused();
-    // A text without a single digit must be one the plug-in shows itself (a
-    // choice name), or a parser that reads nothing as zero would pass it.
-    if (! juce::String (text).containsAnyOf ("0123456789")
-        && ! prm->getText (viaHost, 256).trim().equalsIgnoreCase (juce::String (text).trim()))
-        refused();
-    return viaHost;
-}
-
-std::string numberText (double v)
-{
-    char buf[64];
-    std::snprintf (buf, sizeof buf, "%.9g", v);
-    return buf;
+        const char* option;
+        bool given, vst3, clap, lv2;
+        const char* instead;
+    };
+    const Rule rules[] = {
+        { "--plugin", ! o.plugin.empty(), false, true, true, "a VST 3 bundle is rendered through its first audio processor class" },
+        { "--state-in", ! o.stateIn.empty(), true, true, false, "an LV2 plug-in's values are its control ports: use --set or --preset" },
+        { "--state-out", ! o.stateOut.empty(), true, true, false, "an LV2 plug-in's values are its control ports: use --set or --preset" },
+        { "--preset-in", ! o.presetIn.empty(), true, false, false, ".vstpreset files are VST 3 presets" },
+        { "--preset-out", ! o.presetOut.empty(), true, false, false, ".vstpreset files are VST 3 presets" },
+        { "--preset", ! o.preset.empty(), false, false, true, "presets by name are an LV2 bundle's; a VST 3 preset file goes with --preset-in" },
+        { "--automation-log", ! o.automationLog.empty(), true, true, false, "LV2 controls are plain values read at each run, not normalized automation" },
+    };
+    for (const auto& r : rules)
+    {
+        const bool applies = f == Format::vst3 ? r.vst3 : f == Format::clap ? r.clap : r.lv2;
+        if (r.given && ! applies)
+            fail (std::string (r.option) + " does not apply to " + article (f) + ": " + r.instead);
+    }
 }
 
 // Writes `data` to a sibling temporary file and renames it over `path`.
@@ -414,6 +622,9 @@ private:
 
 int runRender (const RenderOptions& o)
 {
+    const Format format = formatFor (o.target);
+    checkOptionsApply (format, o);
+
     // Check the input before the plug-in is loaded, so a bad file fails fast.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -446,14 +657,14 @@ int runRender (const RenderOptions& o)
     if (! o.plot.empty() && ! resolve (o.plot).getParentDirectory().isDirectory())
         fail ("plot folder does not exist: " + resolve (o.plot).getParentDirectory().getFullPathName().toStdString());
 
-    juce::MemoryBlock stateIn;
+    render::Bytes stateIn;
     if (! o.stateIn.empty())
     {
-        if (! resolve (o.stateIn).loadFileAsData (stateIn) || stateIn.isEmpty())
+        juce::MemoryBlock data;
+        if (! resolve (o.stateIn).loadFileAsData (data) || data.isEmpty())
             fail ("cannot read state file: " + o.stateIn);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (stateIn.getData(), (int) stateIn.getSize());
-        if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
-            fail ("not a VST 3 state file written by --state-out: " + o.stateIn);
+        const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
+        stateIn.assign (bytes, bytes + data.getSize());
     }
 
     // A preset is checked as a file first; its class once the plug-in is known.
@@ -473,60 +684,31 @@ int runRender (const RenderOptions& o)
     if (! o.presetOut.empty() && resolve (o.presetOut).isDirectory())
         fail ("preset output path is a folder: " + o.presetOut);
 
-    auto p = loadPlugin (o.bundle, sr, o.block);
-    auto& proc = *p.instance;
-    const auto identity = vst3render::identify (*p.probe, p.description);
-    if ((! o.presetIn.empty() || ! o.presetOut.empty()) && identity.classId.empty())
-        fail ("the factory lists no audio module class named " + q (p.description.name));
-
-    if (proc.getBusCount (true) < 1 || proc.getBusCount (false) < 1)
-        fail ("the plug-in needs an audio input and an audio output bus for this tool");
-    if (! proc.setBusesLayout (monoLayout (proc)))
-        fail ("the plug-in refuses a mono input and a mono output");
+    std::unique_ptr<render::Plugin> plugin;
+    Vst3Render* vst3 = nullptr;
+    if (format == Format::vst3)
+    {
+        auto v = std::make_unique<Vst3Render> (o, sr);
+        vst3 = v.get();
+        plugin = std::move (v);
+    }
+    else
+        plugin = format == Format::clap ? render::openClap (o) : render::openLv2 (o);
+    plugin->logAutomation = ! o.automationLog.empty();
+    const int channels = plugin->channels();
+    if (reader != nullptr && channels == 2 && reader->numChannels > 2)
+        fail ("the stereo plug-in takes a mono or stereo input, not " + std::to_string (reader->numChannels) + " channels: " + o.in);
 
     if (! o.stateIn.empty())
-        proc.setStateInformation (stateIn.getData(), (int) stateIn.getSize());
+        plugin->loadState (stateIn, o.stateIn);
     if (! o.presetIn.empty())
-    {
-        std::string error;
-        if (! vst3render::loadPreset (proc, presetIn, identity.classId, error))
-            fail ("cannot load preset " + o.presetIn + ": " + error);
-    }
-
-    std::string automation;
-    auto logValue = [&] (juce::int64 pos, juce::AudioProcessorParameter* prm, float norm)
-    {
-        if (o.automationLog.empty())
-            return;
-        char line[96];
-        std::snprintf (line, sizeof line, "%lld %u %.9g\n", (long long) pos, vstId (prm), (double) norm);
-        automation += line;
-    };
+        vst3->loadPresetFile (presetIn, o.presetIn);
 
     juce::StringArray settingsText;
     for (const auto& [name, text] : o.sets)
-    {
-        auto* prm = findParameter (proc, name);
-        const float norm = normalizedFor (p, prm, text);
-        prm->setValue (norm);
-        logValue (0, prm, norm);
-        settingsText.add (prm->getName (64) + " " + prm->getText (norm, 64) + " " + prm->getLabel());
-    }
-    struct ActiveRamp
-    {
-        juce::AudioProcessorParameter* prm;
-        double from, to;
-    };
-    std::vector<ActiveRamp> ramps;
+        settingsText.add (plugin->set (name, text));
     for (const auto& r : o.ramps)
-    {
-        auto* prm = findParameter (proc, r.name);
-        normalizedFor (p, prm, numberText (r.from));
-        normalizedFor (p, prm, numberText (r.to));
-        ramps.push_back ({ prm, r.from, r.to });
-        settingsText.add (prm->getName (64) + " " + juce::String (numberText (r.from)) + " to " + juce::String (numberText (r.to))
-                          + " " + prm->getLabel());
-    }
+        settingsText.add (plugin->addRamp (r));
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
     const auto tmpOut = outFile.getSiblingFile (outFile.getFileName() + ".partial");
@@ -536,7 +718,7 @@ int runRender (const RenderOptions& o)
         if (! os->openedOk())
             fail ("cannot write " + o.out + ": " + os->getStatus().getErrorMessage().toStdString());
         juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (os.get(), sr, 1, 32, {}, 0));
+        writer.reset (wav.createWriterFor (os.get(), sr, (unsigned int) channels, 32, {}, 0));
         if (writer == nullptr)
         {
             os.reset();
@@ -560,14 +742,16 @@ int runRender (const RenderOptions& o)
         }
     } guard { tmpOut, writer };
 
-    proc.setNonRealtime (true);
-    proc.prepareToPlay (sr, o.block);
+    plugin->prepare (sr, o.block);
 
     vst3render::EnvelopeTrace trace (sr);
     const ToneSource tone (o.toneHz, sr);
-    std::vector<float> inBlock ((size_t) o.block), ioBlock ((size_t) o.block);
-    juce::AudioBuffer<float> multi ((int) (reader != nullptr ? reader->numChannels : 1), o.block);
-    juce::MidiBuffer midi;
+    std::vector<std::vector<float>> in ((size_t) channels, std::vector<float> ((size_t) o.block)), io = in;
+    std::vector<float*> ioPtrs;
+    for (auto& c : io)
+        ioPtrs.push_back (c.data());
+    const int fileChannels = reader != nullptr ? (int) reader->numChannels : 1;
+    juce::AudioBuffer<float> multi (fileChannels, o.block);
 
     const bool showProgress = ! o.quiet && (double) total > 30.0 * sr;
     const bool tty = isatty (STDERR_FILENO) != 0;
@@ -576,51 +760,38 @@ int runRender (const RenderOptions& o)
     for (juce::int64 pos = 0; pos < total; pos += o.block)
     {
         const int n = (int) std::min<juce::int64> (o.block, total - pos);
-        if (reader != nullptr)
+        if (reader == nullptr)
+            tone.fill (in[0].data(), n, pos);
+        else if (fileChannels == 1 || fileChannels == channels)
         {
-            if (reader->numChannels == 1)
-            {
-                float* dest[] = { inBlock.data() };
-                if (! reader->read (dest, 1, pos, n))
-                    fail ("read error in " + o.in);
-            }
-            else
-            {
-                // Several channels are mixed to the one the plug-in takes.
-                if (! reader->read (multi.getArrayOfWritePointers(), multi.getNumChannels(), pos, n))
-                    fail ("read error in " + o.in);
-                for (int i = 0; i < n; ++i)
-                {
-                    float s = 0;
-                    for (int c = 0; c < multi.getNumChannels(); ++c)
-                        s += multi.getSample (c, i);
-                    inBlock[(size_t) i] = s / (float) multi.getNumChannels();
-                }
-            }
+            float* dest[] = { in[0].data(), channels > 1 ? in[1].data() : nullptr };
+            if (! reader->read (dest, fileChannels, pos, n))
+                fail ("read error in " + o.in);
         }
         else
-            tone.fill (inBlock.data(), n, pos);
-
-        // Automation points sit at the first sample of each block.
-        for (const auto& r : ramps)
         {
-            const double t = total > 1 ? (double) pos / (double) (total - 1) : 0.0;
-            const double v = r.from + (r.to - r.from) * t;
-            const float norm = r.prm->getValueForText (juce::String (numberText (v)));
-            r.prm->setValue (norm);
-            logValue (pos, r.prm, norm);
+            // Several channels are mixed to the one the plug-in takes.
+            if (! reader->read (multi.getArrayOfWritePointers(), multi.getNumChannels(), pos, n))
+                fail ("read error in " + o.in);
+            for (int i = 0; i < n; ++i)
+            {
+                float s = 0;
+                for (int c = 0; c < multi.getNumChannels(); ++c)
+                    s += multi.getSample (c, i);
+                in[0][(size_t) i] = s / (float) multi.getNumChannels();
+            }
         }
+        // A mono source plays on both channels of a stereo plug-in.
+        if (channels == 2 && fileChannels == 1)
+            std::copy (in[0].begin(), in[0].begin() + n, in[1].begin());
 
-        std::copy (inBlock.begin(), inBlock.begin() + n, ioBlock.begin());
-        float* chans[] = { ioBlock.data() };
-        juce::AudioBuffer<float> view (chans, 1, n);
-        midi.clear();
-        proc.processBlock (view, midi);
+        for (int c = 0; c < channels; ++c)
+            std::copy (in[(size_t) c].begin(), in[(size_t) c].begin() + n, io[(size_t) c].begin());
+        plugin->process (ioPtrs.data(), n, pos, total);
 
-        const float* outChans[] = { ioBlock.data(), nullptr };
-        if (! writer->writeFromFloatArrays (outChans, 1, n))
+        if (! writer->writeFromFloatArrays (ioPtrs.data(), channels, n))
             fail ("write error on " + o.out);
-        trace.add (inBlock.data(), ioBlock.data(), n);
+        trace.add (in[0].data(), io[0].data(), n);
 
         if (showProgress)
         {
@@ -636,29 +807,23 @@ int runRender (const RenderOptions& o)
     if (showProgress && tty)
         std::fprintf (stderr, "\n");
     trace.finish();
-    proc.releaseResources();
+    plugin->finish();
 
     if (! o.stateOut.empty())
     {
-        juce::MemoryBlock state;
-        proc.getStateInformation (state);
-        if (state.isEmpty())
-            fail ("the plug-in returned no state");
-        writeFileAtomically (o.stateOut, state);
+        const auto state = plugin->saveState();
+        writeFileAtomically (o.stateOut, juce::MemoryBlock (state.data(), state.size()));
     }
 
     if (! o.presetOut.empty())
     {
-        vstpreset::Bytes file;
-        std::string error;
         const auto name = resolve (o.presetOut).getFileNameWithoutExtension().toStdString();
-        if (! vst3render::savePreset (proc, identity, name, file, error))
-            fail ("cannot save preset " + o.presetOut + ": " + error);
+        const auto file = vst3->presetFile (name, o.presetOut);
         writeFileAtomically (o.presetOut, juce::MemoryBlock (file.data(), file.size()));
     }
 
     if (! o.automationLog.empty())
-        writeFileAtomically (o.automationLog, juce::MemoryBlock (automation.data(), automation.size()));
+        writeFileAtomically (o.automationLog, juce::MemoryBlock (plugin->automation.data(), plugin->automation.size()));
 
     writer.reset(); // flushes and closes the file, writing the final header
     if (! tmpOut.moveFileTo (outFile))
@@ -668,15 +833,16 @@ int runRender (const RenderOptions& o)
     if (! o.plot.empty())
     {
         juce::String source = o.tone ? juce::String (o.toneHz) + " Hz tone" : resolve (o.in).getFileName();
-        const juce::String title = p.description.name + ": "
+        const juce::String title = juce::String (plugin->name()) + ": "
                                    + (settingsText.isEmpty() ? juce::String ("default settings") : settingsText.joinIntoString (", "));
         const juce::String subtitle = source + ", " + juce::String ((double) total / sr, 2) + " s at " + juce::String (sr, 0)
-                                      + " Hz, block " + juce::String (o.block);
+                                      + " Hz, block " + juce::String (o.block) + ", " + render::formatName (format);
         std::string err;
         if (! vst3render::writePlot (trace, title.toStdString(), subtitle.toStdString(), o.plot, err))
             fail (err);
     }
-    std::cout << "wrote " << outFile.getFullPathName() << " (" << total << " samples at " << sr << " Hz)\n";
+    std::cout << "wrote " << outFile.getFullPathName() << " (" << total << " samples at " << sr << " Hz"
+              << (channels == 2 ? ", stereo" : "") << ")\n";
     if (! o.plot.empty())
         std::cout << "wrote " << resolve (o.plot).getFullPathName() << "\n";
     if (! o.stateOut.empty())
@@ -692,19 +858,34 @@ int runRender (const RenderOptions& o)
 int runPresets (const std::vector<std::string>& args)
 {
     if (args.empty())
-        fail ("presets needs a BUNDLE", exitUsage);
+        fail ("presets needs a PLUGIN", exitUsage);
+    const Format format = formatFor (args[0]);
     juce::File root;
+    std::string which;
     for (size_t i = 1; i < args.size(); ++i)
     {
         if (args[i] == "--root" && i + 1 < args.size())
         {
+            if (format != Format::vst3)
+                fail (std::string ("--root does not apply to ") + article (format) + ": it names where VST 3 preset folders are");
             root = resolve (args[++i]);
             if (! root.isDirectory())
                 fail ("--root is not a folder: " + args[i]);
         }
+        else if (args[i] == "--plugin" && i + 1 < args.size())
+        {
+            if (format == Format::vst3)
+                fail ("--plugin does not apply to a VST 3 bundle: it is rendered through its first audio processor class");
+            which = args[++i];
+        }
         else
             fail ("unknown option '" + args[i] + "'", exitUsage);
     }
+    if (format == Format::clap)
+        fail ("presets does not apply to a CLAP file: it offers no preset list this tool reads");
+    if (format == Format::lv2)
+        return render::lv2Presets (args[0], which);
+
     auto p = loadPlugin (args[0], 48000.0, 512);
     const auto identity = vst3render::identify (*p.probe, p.description);
     if (identity.classId.empty())
@@ -745,6 +926,7 @@ int runPresets (const std::vector<std::string>& args)
     return 0;
 }
 
+
 int run (const std::vector<std::string>& args)
 {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
@@ -756,8 +938,13 @@ int run (const std::vector<std::string>& args)
     if (args[0] == "info")
     {
         if (rest.size() != 1)
-            fail ("info takes one BUNDLE", exitUsage);
-        return runInfo (rest[0]);
+            fail ("info takes one PLUGIN", exitUsage);
+        switch (formatFor (rest[0]))
+        {
+            case Format::vst3: return vst3Info (rest[0]);
+            case Format::clap: return render::clapInfo (rest[0]);
+            case Format::lv2: return render::lv2Info (rest[0]);
+        }
     }
     if (args[0] == "render")
         return runRender (parseRenderArgs (rest));
@@ -780,14 +967,14 @@ int main (int argc, char** argv)
         }
         catch (const Failure& f)
         {
-            std::cerr << "vst3-render: " << f.message << "\n";
+            std::cerr << "plugin-render: " << f.message << "\n";
             if (f.code == exitUsage)
-                std::cerr << "run 'vst3-render --help' for the options\n";
+                std::cerr << "run 'plugin-render --help' for the options\n";
             code = f.code;
         }
         catch (const std::exception& e)
         {
-            std::cerr << "vst3-render: " << e.what() << "\n";
+            std::cerr << "plugin-render: " << e.what() << "\n";
             code = exitFailure;
         }
     }
