@@ -197,11 +197,14 @@ fi
 target=$work/bare
 bare_root() { unpack_base && prepare_root; }
 step "second root with git; mounts; clone of $rev" bare_root
-step "the bundle alone with only cmake, g++ and make (scripts/deps.sh build), installed with --prefix DIR" in_root "
+step "the three formats alone with only cmake, g++, make and lv2-dev (scripts/deps.sh build), installed with --prefix DIR" in_root "
   cd $checkout && scripts/deps.sh build && cmake -S . -B /root/plain -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF &&
   cmake --build /root/plain -j \${LT_JOBS:-\$(nproc)} && cmake --install /root/plain --prefix /root/staged &&
   test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
   test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json &&
+  test -f /root/staged/lib/clap/lanterfell_trem.clap &&
+  test -f /root/staged/lib/lv2/lanterfell_trem.lv2/lanterfell_trem.so &&
+  test -s /root/staged/lib/lv2/lanterfell_trem.lv2/presets.ttl &&
   test -s '/root/staged/share/vst3/presets/Velmorin/Lanterfell tremolo example/Slow Swell.vstpreset'"
 release_root
 [ -z "$(mounts_under_root)" ] || { echo "cannot unmount $target"; exit 1; }
