@@ -40,7 +40,15 @@
 #define LT_FORCE_INLINE __forceinline
 #endif
 
+// The block entries' tag for a fixed channel count. Outside the anonymous
+// namespace, whose mangled name would hide the entries from the object-code check.
+template <int32_t N>
+struct tremoloChannelCount {};
+
 namespace {
+
+template <int32_t N>
+using ChannelCount = tremoloChannelCount<N>;
 
 constexpr std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
 constexpr float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
@@ -357,6 +365,22 @@ struct ChannelList {
     }
 };
 
+// The same for a count fixed at compile time, with the pointers copied in: the
+// per-vector loop then keeps them in registers and has no loop over channels.
+template <int32_t N>
+struct ChannelArray {
+    const float* x[N];
+    float* y[N];
+    ChannelArray(const float* const* xs, float* const* ys) {
+        for (int32_t c = 0; c < N; ++c) x[c] = xs[c], y[c] = ys[c];
+    }
+    template <class V>
+    LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
+        for (int32_t c = 0; c < N; ++c) Channel{x[c], y[c]}(i, r, g);
+    }
+    LT_INLINE bool needsSampleOrder(int32_t n) const { return ChannelList{x, y, N}.needsSampleOrder(n); }
+};
+
 // The usual record, told from its bits: the increment at its target with
 // coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
 // tremoloInit sets, so that it is its own bounded value.
@@ -409,7 +433,8 @@ LT_INLINE void generalBlock(tremoloEngine& e, Channels channels, int32_t n) {
     generateGains<L>(e, n, usual ? first : boundedIncrement(first, e.incMin, e.incMax), channels);
 }
 
-// Each entry comes in two forms, for one channel and for a channel list.
+// Each entry comes in three forms: for one channel, for two channels (a count
+// fixed at compile time) and for a channel list of any count.
 LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* x, float* y, int32_t n) {
     blockStart(e);
     perSample(e, Channel{x, y}, n);
@@ -417,6 +442,10 @@ LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* x, float* y
 LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
     blockStart(e);
     perSample(e, ChannelList{x, y, channels}, n);
+}
+LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
+    blockStart(e);
+    perSample(e, ChannelArray<2>{x, y}, n);
 }
 
 #if LT_LANES_X86
@@ -432,6 +461,12 @@ LT_BLOCK_ENTRY void runBlockGeneralSse2(tremoloEngine& e, const float* const* x,
 LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
     if (!leanBlock<Sse2Lanes>(e, ChannelList{x, y, channels}, n)) runBlockGeneralSse2(e, x, y, channels, n);
 }
+LT_BLOCK_ENTRY void runBlockGeneralSse2(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
+    generalBlock<Sse2Lanes>(e, ChannelArray<2>{x, y}, n);
+}
+LT_BLOCK_ENTRY void runBlockSse2(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2> c, int32_t n) {
+    if (!leanBlock<Sse2Lanes>(e, ChannelArray<2>{x, y}, n)) runBlockGeneralSse2(e, x, y, c, n);
+}
 #endif
 
 #if LT_LANES_NEON
@@ -446,6 +481,12 @@ LT_BLOCK_ENTRY void runBlockGeneralNeon(tremoloEngine& e, const float* const* x,
 }
 LT_BLOCK_ENTRY void runBlockNeon(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
     if (!leanBlock<NeonLanes>(e, ChannelList{x, y, channels}, n)) runBlockGeneralNeon(e, x, y, channels, n);
+}
+LT_BLOCK_ENTRY void runBlockGeneralNeon(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
+    generalBlock<NeonLanes>(e, ChannelArray<2>{x, y}, n);
+}
+LT_BLOCK_ENTRY void runBlockNeon(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2> c, int32_t n) {
+    if (!leanBlock<NeonLanes>(e, ChannelArray<2>{x, y}, n)) runBlockGeneralNeon(e, x, y, c, n);
 }
 #endif
 
@@ -463,6 +504,12 @@ LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* c
 }
 LT_BLOCK_ENTRY LT_AVX2 void runBlockAvx2(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
     if (!leanBlock<Avx2Lanes>(e, ChannelList{x, y, channels}, n)) runBlockGeneralAvx2(e, x, y, channels, n);
+}
+LT_BLOCK_ENTRY LT_AVX2 void runBlockGeneralAvx2(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
+    generalBlock<Avx2Lanes>(e, ChannelArray<2>{x, y}, n);
+}
+LT_BLOCK_ENTRY LT_AVX2 void runBlockAvx2(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2> c, int32_t n) {
+    if (!leanBlock<Avx2Lanes>(e, ChannelArray<2>{x, y}, n)) runBlockGeneralAvx2(e, x, y, c, n);
 }
 
 // AVX2 with BMI2 needs the instructions and an operating system that saves the
@@ -571,7 +618,16 @@ bool tremoloSampleRateSupported(float sampleRate) {
 
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n) { processWidest(e, x, y, n); }
 
+namespace {
+// What tremoloProcessChannelList runs for two channels, for processOn.
+void processTwoChannels(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2> c, int32_t n) {
+    processWidest(e, x, y, c, n);
+}
+}  // namespace
+
+// Two channels, the stereo formats' count, get a kernel of their own.
 void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n) {
+    if (channels == 2) return processWidest(e, x, y, ChannelCount<2>{}, n);
     processWidest(e, x, y, channels, n);
 }
 
@@ -590,6 +646,7 @@ void tremoloProcessOn(tremoloPath path, tremoloEngine& e, const float* x, float*
 
 void tremoloProcessChannelsOn(tremoloPath path, tremoloEngine& e, const float* const* x, float* const* y, int32_t channels,
                               int32_t n) {
+    if (channels == 2) return processOn(path, processTwoChannels, e, x, y, ChannelCount<2>{}, n);
     processOn(path, tremoloProcessChannels, e, x, y, channels, n);
 }
 

@@ -23,12 +23,18 @@ namespace {
 
 struct lv2Instance {
     processorCore core;
-    const lv2::Variant* variant;
     float sampleRate;
     const float* controls[kParameterCount];  // by parameter index
     const float* inputs[lv2::kMaxChannels];
     float* outputs[lv2::kMaxChannels];
+    // The bits of each control as the last run read them: a run with the same
+    // bits would adjust and apply the same value again, which changes nothing.
+    uint32_t controlBits[kParameterCount];  // by parameter index
 };
+
+// Not the bits of any value a port holds before the first run: a NaN, which is
+// ignored anyway.
+constexpr uint32_t kNoControlBits = 0xFFFFFFFFu;
 
 // Compared by hand: the macOS link check's C library has no strcmp.
 bool sameText(const char* a, const char* b) {
@@ -50,22 +56,26 @@ LV2_Handle lv2Instantiate(const LV2_Descriptor* descriptor, double sampleRate, c
     auto* instance = static_cast<lv2Instance*>(std::calloc(1, sizeof(lv2Instance)));
     if (instance == nullptr) return nullptr;
     coreInit(instance->core);
-    instance->variant = variant;
     instance->sampleRate = rate;
+    for (uint32_t& bits : instance->controlBits) bits = kNoControlBits;
     tremoloReset(instance->core.engine, rate);
     return instance;
 }
 
+// The audio side takes the variant's channel count as a template argument (one
+// descriptor per variant), so that the port layout and the channel loops of
+// connect_port and run are constants: hosts call both on every block.
 // [audio class: never concurrent with run]
+template <uint32_t Channels>
 void lv2ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
     lv2Instance* instance = instanceFrom(handle);
-    const lv2::Variant& v = *instance->variant;
+    constexpr uint32_t firstOutput = lv2::kControlPorts + Channels;
     if (port < lv2::kControlPorts) {
         instance->controls[port] = static_cast<const float*>(data);
-    } else if (port < lv2::outputPort(v, 0)) {
+    } else if (port < firstOutput) {
         instance->inputs[port - lv2::inputPort(0)] = static_cast<const float*>(data);
-    } else if (port < lv2::portCount(v)) {
-        instance->outputs[port - lv2::outputPort(v, 0)] = static_cast<float*>(data);
+    } else if (port < firstOutput + Channels) {
+        instance->outputs[port - firstOutput] = static_cast<float*>(data);
     }
 }
 
@@ -78,39 +88,48 @@ void lv2Activate(LV2_Handle handle) {
 // The control values as a saved state's values are taken: widened to double,
 // the plain value adjustment, stored as float32 and routed when changed.
 // Non-finite values leave the parameter as it is.
+// Out of line, so that a run with unchanged controls saves no registers for it.
 // [audio thread]
-void readControls(lv2Instance* instance) {
+[[gnu::noinline]] void applyControl(lv2Instance* instance, std::size_t k, float value) {
+    coreApplyPlain(instance->core, k, adjustPlainValue(parameterInData[k], static_cast<double>(value)), /*locked=*/true);
+}
+
+// [audio thread]
+inline void readControls(lv2Instance* instance) {
     for (std::size_t k = 0; k < kParameterCount; ++k) {
-        const ParameterInData& row = parameterInData[k];
-        const float* port = instance->controls[row.index];
+        const std::size_t index = parameterInData[k].index;
+        const float* port = instance->controls[index];
         if (port == nullptr) continue;
         const float value = *port;
-        if ((std::bit_cast<uint32_t>(value) & 0x7F800000u) == 0x7F800000u) continue;  // infinite or NaN
-        coreApplyPlain(instance->core, k, adjustPlainValue(row, static_cast<double>(value)), /*locked=*/true);
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (bits == instance->controlBits[index]) continue;
+        instance->controlBits[index] = bits;
+        if ((bits & 0x7F800000u) == 0x7F800000u) continue;  // infinite or NaN
+        applyControl(instance, k, value);
     }
 }
 
 // [audio thread]
+template <uint32_t Channels>
 void lv2Run(LV2_Handle handle, uint32_t sampleCount) {
     lv2Instance* instance = instanceFrom(handle);
     const fpControl hostModeBits = enterFlushDenormals();
     readControls(instance);
-    const uint32_t channels = instance->variant->channels;
     // The engine counts samples in int32; a longer run is split.
     uint32_t done = 0;
     bool present = true;
-    for (uint32_t c = 0; c < channels; ++c) present = present && instance->inputs[c] != nullptr && instance->outputs[c] != nullptr;
+    for (uint32_t c = 0; c < Channels; ++c) present = present && instance->inputs[c] != nullptr && instance->outputs[c] != nullptr;
     if (present) {
         do {
             const uint32_t n = sampleCount - done > 0x40000000u ? 0x40000000u : sampleCount - done;
-            const float* x[lv2::kMaxChannels];
-            float* y[lv2::kMaxChannels];
-            for (uint32_t c = 0; c < channels; ++c) x[c] = instance->inputs[c] + done, y[c] = instance->outputs[c] + done;
-            tremoloProcessChannels(instance->core.engine, x, y, static_cast<int32_t>(channels), static_cast<int32_t>(n));
+            const float* x[Channels];
+            float* y[Channels];
+            for (uint32_t c = 0; c < Channels; ++c) x[c] = instance->inputs[c] + done, y[c] = instance->outputs[c] + done;
+            tremoloProcessChannels(instance->core.engine, x, y, static_cast<int32_t>(Channels), static_cast<int32_t>(n));
             done += n;
         } while (done < sampleCount);
     } else {
-        for (uint32_t c = 0; c < channels; ++c)
+        for (uint32_t c = 0; c < Channels; ++c)
             if (instance->outputs[c] != nullptr) std::memset(instance->outputs[c], 0, sampleCount * sizeof(float));
     }
     leaveFlushDenormals(hostModeBits);
@@ -123,11 +142,16 @@ void lv2Cleanup(LV2_Handle handle) { std::free(handle); }
 
 const void* lv2ExtensionData(const char*) { return nullptr; }
 
-constexpr LV2_Descriptor makeDescriptor(const char* uri) {
-    return {uri, lv2Instantiate, lv2ConnectPort, lv2Activate, lv2Run, lv2Deactivate, lv2Cleanup, lv2ExtensionData};
+template <std::size_t V>
+constexpr LV2_Descriptor makeDescriptor() {
+    constexpr uint32_t channels = lv2::kVariants[V].channels;
+    static_assert(channels >= 1 && channels <= lv2::kMaxChannels);
+    return {lv2::kVariants[V].uri, lv2Instantiate, lv2ConnectPort<channels>, lv2Activate, lv2Run<channels>,
+            lv2Deactivate, lv2Cleanup, lv2ExtensionData};
 }
 
-const LV2_Descriptor dataDescriptors[] = {makeDescriptor(lv2::kMonoUri), makeDescriptor(lv2::kStereoUri)};
+const LV2_Descriptor dataDescriptors[] = {makeDescriptor<0>(), makeDescriptor<1>()};
+static_assert(lv2::kVariants[0].uri == lv2::kMonoUri && lv2::kVariants[1].uri == lv2::kStereoUri);
 static_assert(std::size(dataDescriptors) == lv2::kVariantCount);
 
 }  // namespace
