@@ -135,19 +135,27 @@ void lv2Run(LV2_Handle handle, uint32_t sampleCount) {
     leaveFlushDenormals(hostModeBits);
 }
 
+// [instantiation thread]
 void lv2Deactivate(LV2_Handle) {}
 
 // [instantiation thread]
 void lv2Cleanup(LV2_Handle handle) { std::free(handle); }
 
+// [any thread]
 const void* lv2ExtensionData(const char*) { return nullptr; }
 
 template <std::size_t V>
 constexpr LV2_Descriptor makeDescriptor() {
     constexpr uint32_t channels = lv2::kVariants[V].channels;
     static_assert(channels >= 1 && channels <= lv2::kMaxChannels);
-    return {lv2::kVariants[V].uri, lv2Instantiate, lv2ConnectPort<channels>, lv2Activate, lv2Run<channels>,
-            lv2Deactivate, lv2Cleanup, lv2ExtensionData};
+    return {.URI = lv2::kVariants[V].uri,
+            .instantiate = lv2Instantiate,
+            .connect_port = lv2ConnectPort<channels>,
+            .activate = lv2Activate,
+            .run = lv2Run<channels>,
+            .deactivate = lv2Deactivate,
+            .cleanup = lv2Cleanup,
+            .extension_data = lv2ExtensionData};
 }
 
 const LV2_Descriptor dataDescriptors[] = {makeDescriptor<0>(), makeDescriptor<1>()};
