@@ -18,3 +18,38 @@ else()
     target_compile_options(lanterfell_flags INTERFACE -Wno-unused-command-line-argument)
   endif()
 endif()
+
+# The link rules every plug-in binary shares, whatever its format: only the
+# names in the platform's export list (`name` is the stem of the files in
+# src/exports: <name>windows.def, <name>macos.exp, <name>linux.map), nothing at
+# run time but the system's C and math libraries, immediate binding and no
+# executable stack.
+function(lanterfell_link_plugin target name)
+  set(dir ${PROJECT_SOURCE_DIR}/src/exports)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${dir}/${name}windows.def)
+    if(MINGW)
+      # Only system DLLs at run time: KERNEL32 and msvcrt.
+      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+  elseif(APPLE)
+    set(list ${dir}/${name}macos.exp)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+    # The C++ library's headers are used, its library is not: drop the
+    # dependency the compiler driver adds.
+    target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${list}" "LINKER:-dead_strip_dylibs")
+  else()
+    set(map ${dir}/${name}linux.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+    target_link_options(${target} PRIVATE
+      "LINKER:--version-script=${map}" "LINKER:-z,noexecstack"
+      "LINKER:-z,relro" "LINKER:-z,now" "LINKER:--as-needed"
+      -static-libgcc -static-libstdc++)
+    # Sanitizer runtimes live in the program that loads the module, so under
+    # LT_SANITIZE the module's references to them stay open until it is loaded.
+    if(NOT LT_SANITIZE)
+      target_link_options(${target} PRIVATE "LINKER:-z,defs")
+    endif()
+    target_link_libraries(${target} PRIVATE m)
+  endif()
+endfunction()

@@ -2,7 +2,7 @@
 // init and deinit are counted: a host and a wrapper inside it may each
 // initialise the module, and only the last deinit ends it.
 
-#include "clap/clap_plugin.h"
+#include "clap_plugin.h"
 #include "vst3/platform.h"
 
 namespace lt {

@@ -4,7 +4,7 @@
 // core's, shared with the VST 3 processor; this file adds only how CLAP hands
 // over events, buffers and streams. Values cross the interface in their
 // normalized form (0 to 1), with the module's value text.
-#include "clap/clap_plugin.h"
+#include "clap_plugin.h"
 
 #include <bit>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "clap/clap_abi.h"
+#include "clap_abi.h"
 #include "core/processor_core.h"
 
 namespace lt {

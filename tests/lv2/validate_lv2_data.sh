@@ -1,6 +1,6 @@
 #!/bin/sh
-# The bundle's data files pass the LV2 specification's validator, run with
-# the specification's data that lv2-dev installs: 0 errors and no warnings.
+# The bundle's data files pass lv2_validate, the LV2 format's own validator,
+# run with the format's data that lv2-dev installs: 0 errors and no warnings.
 # lv2_validate skips a file it cannot read, so each must exist first.
 # Usage: validate_lv2_data.sh LV2_VALIDATE FILE...
 set -u
