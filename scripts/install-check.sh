@@ -59,47 +59,34 @@ presets.ttl 644"
   lv2=$(echo "$lv2" | LC_ALL=C sort)
 fi
 
+# The files under the installed folder `$2`, with their modes, must be the
+# lines `$4` exactly, each with the bytes of the same file under the built
+# folder `$3`; `$1` names the install.
+same_files() {
+  got=$(cd "$2" 2>/dev/null && find . -type f -printf '%P %m\n' | LC_ALL=C sort)
+  [ "$got" = "$4" ] || fail "$1: $2 holds
+$got
+instead of
+$4"
+  echo "$4" | while read -r file mode; do
+    [ ! -f "$2/$file" ] || cmp -s "$3/$file" "$2/$file" || echo "$file differs from the build's"
+  done >"$scratch/differs"
+  [ ! -s "$scratch/differs" ] || fail "$1: $(cat "$scratch/differs")"
+}
+
 # Checks the tree under `top` after one install: the bundle in `vst3` (relative
 # to top) exactly, the same bytes as the build's, the CLAP file (or bundle) in
 # `clap_dir` and the LV2 bundle in `lv2_dir` likewise, and every other file
 # under `presets`.
 check_tree() {
   what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}
-  got=$(cd "$top/$clap_dir" 2>/dev/null && find . -type f -printf '%P %m\n' | LC_ALL=C sort)
-  [ "$got" = "$clap" ] || fail "$what: $top/$clap_dir holds
-$got
-instead of
-$clap"
-  echo "$clap" | while read -r file mode; do
-    [ ! -f "$top/$clap_dir/$file" ] || cmp -s "$build/$file" "$top/$clap_dir/$file" || echo "$file differs from the build's"
-  done >"$scratch/differs"
-  [ ! -s "$scratch/differs" ] || fail "$what: $(cat "$scratch/differs")"
+  same_files "$what" "$top/$clap_dir" "$build" "$clap"
   if [ ! -d "$top/$vst3/$name.vst3" ]; then
     fail "$what: no $top/$vst3/$name.vst3"
     return
   fi
-  got=$(cd "$top/$vst3/$name.vst3" && find . -type f -printf '%P %m\n' | LC_ALL=C sort)
-  [ "$got" = "$bundle" ] || fail "$what: $top/$vst3/$name.vst3 holds
-$got
-instead of
-$bundle"
-  echo "$bundle" | while read -r file mode; do
-    [ ! -f "$top/$vst3/$name.vst3/$file" ] || cmp -s "$built/$file" "$top/$vst3/$name.vst3/$file" ||
-      echo "$file differs from the build's"
-  done >"$scratch/differs"
-  [ ! -s "$scratch/differs" ] || fail "$what: $(cat "$scratch/differs")"
-  if [ -n "$lv2" ]; then
-    got=$(cd "$top/$lv2_dir/$name.lv2" 2>/dev/null && find . -type f -printf '%P %m\n' | LC_ALL=C sort)
-    [ "$got" = "$lv2" ] || fail "$what: $top/$lv2_dir/$name.lv2 holds
-$got
-instead of
-$lv2"
-    echo "$lv2" | while read -r file mode; do
-      [ ! -f "$top/$lv2_dir/$name.lv2/$file" ] || cmp -s "$built_lv2/$file" "$top/$lv2_dir/$name.lv2/$file" ||
-        echo "$file differs from the build's"
-    done >"$scratch/differs"
-    [ ! -s "$scratch/differs" ] || fail "$what: $(cat "$scratch/differs")"
-  fi
+  same_files "$what" "$top/$vst3/$name.vst3" "$built" "$bundle"
+  [ -z "$lv2" ] || same_files "$what" "$top/$lv2_dir/$name.lv2" "$built_lv2" "$lv2"
   stray=$(cd "$top" && find . -type f -printf '%P\n' |
           grep -v -F -e "$vst3/$name.vst3/" -e "$presets/" -e "$clap_dir/" -e "${lv2_dir:-/}/$name.lv2/" || true)
   [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
