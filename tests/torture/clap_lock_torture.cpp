@@ -33,37 +33,13 @@
 #include "host/memory_stream.h"
 #include "host/param_ids.h"
 #include "host/reference.h"
+#include "torture_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Pair = std::pair<float, float>;
+using namespace torture;
 
 constexpr uint32_t kBlock = 64;
-constexpr int kStates = 1000;
-
-enum class Load { restore, automation, save };
-const char* loadName(Load l) { return l == Load::restore ? "restore" : l == Load::automation ? "automation" : "save"; }
-
-Pair wholeState(int i) { return {1.0f + 0.01f * static_cast<float>(i), 0.1f * static_cast<float>(i)}; }
-double automationPoint(int j) { return static_cast<double>(j % 997) / 997.0; }
-double saveAmount(int j) { return 0.2 + 0.1 * static_cast<double>(j % 7); }
-
-struct Figures {
-    long processCalls = 0;
-    long stateCalls = 0;
-    long missedPasses = 0;
-    long obtainedPasses = 0;
-    int failures = 0;
-};
-
-void failure(Figures& f, const std::string& what) {
-    if (f.failures++ < 10) std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-}
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
 
 void audioThread(host::ClapPlugin& p, Load load, const std::atomic<bool>& stop, Figures& f) {
     tremoloEngine& engine = lt::clapInstanceFrom(p.plugin)->core.engine;
@@ -118,19 +94,7 @@ Figures run(Load load, double seconds) {
         failure(f, "the plug-in does not start");
         return f;
     }
-    std::set<float> rates{1.0f}, amounts{0.0f};
-    if (load == Load::automation) {
-        for (int i = 0; i < kStates; ++i) {
-            rates.insert(wholeState(i).first);
-            amounts.insert(wholeState(i).second);
-        }
-        for (int j = 0; j < 997; ++j) {
-            rates.insert(host::plainFor(0, automationPoint(j)));
-            amounts.insert(host::plainFor(1, automationPoint(j)));
-        }
-    } else if (load == Load::save) {
-        for (int j = 0; j < 7; ++j) amounts.insert(host::plainFor(1, saveAmount(j)));
-    }
+    const SlotValues slots(load);
 
     Figures a;
     std::atomic<bool> stop{false};
@@ -154,17 +118,14 @@ Figures run(Load load, double seconds) {
                                std::to_string(last.first) + ", " + std::to_string(last.second));
             if (shownAmount != plainToNormalized(parameterInData[1], static_cast<double>(last.second)))
                 failure(f, "get_value does not show the loaded amount");
-        } else if (!rates.count(seen.first) || !amounts.count(seen.second)) {
+        } else if (!slots.holds(seen)) {
             failure(f, "saved " + std::to_string(seen.first) + ", " + std::to_string(seen.second) +
                            ", which no load and no automation event gave");
         }
     }
     stop = true;
     audio.join();
-    f.processCalls = a.processCalls;
-    f.missedPasses = a.missedPasses;
-    f.obtainedPasses = a.obtainedPasses;
-    f.failures += a.failures;
+    joinAudio(f, a);
 
     if (load == Load::restore) {
         host::ClapBlock block(1, kBlock);
@@ -179,39 +140,9 @@ Figures run(Load load, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 0.5;
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::atof(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::atoi(argv[i + 1]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
     if (host::sharedClap().factory() == nullptr) {
         std::fprintf(stderr, "cannot load %s\n", LT_CLAP_FILE);
         return 2;
     }
-    Figures total;
-    for (int r = 0; r < runs; ++r) {
-        const Load load = static_cast<Load>(r % 3);
-        const Figures f = run(load, seconds);
-        std::printf("run %d (%s): %ld process calls, %ld state calls", r + 1, loadName(load), f.processCalls, f.stateCalls);
-        if (load == Load::save) std::printf("; passes at a block's start: %ld obtained the lock, %ld missed it",
-                                            f.obtainedPasses, f.missedPasses);
-        std::printf("%s\n", f.failures != 0 ? "; FAILED" : "");
-        total.processCalls += f.processCalls;
-        total.stateCalls += f.stateCalls;
-        total.missedPasses += f.missedPasses;
-        total.obtainedPasses += f.obtainedPasses;
-        total.failures += f.failures;
-    }
-    std::printf("total: %d runs of %.1f s, %ld process calls, %ld state calls, %ld of %ld measured passes missed the lock, "
-                "%d failures\n",
-                runs, seconds, total.processCalls, total.stateCalls, total.missedPasses,
-                total.missedPasses + total.obtainedPasses, total.failures);
-    return total.failures == 0 ? 0 : 1;
+    return runTortures(argc, argv, {.timed = false, .passes = "passes at a block's start"}, run);
 }

@@ -36,48 +36,18 @@
 #include "host/plugin_host.h"
 #include "host/reference.h"
 #include "plugin.h"
+#include "torture_support.h"
 
 namespace {
 
 using namespace vst;
-using Clock = std::chrono::steady_clock;
-using Pair = std::pair<float, float>;
+using namespace torture;
 
 constexpr int32_t kBlock = 64;
-constexpr int kStates = 1000;
-
-enum class Load { restore, automation, save };
-const char* loadName(Load l) { return l == Load::restore ? "restore" : l == Load::automation ? "automation" : "save"; }
-
-// Whole states whose two halves name the same i, so a torn blob shows.
-Pair wholeState(int i) { return {1.0f + 0.01f * static_cast<float>(i), 0.1f * static_cast<float>(i)}; }
-double automationPoint(int j) { return static_cast<double>(j % 997) / 997.0; }
-// Consecutive blocks of the save load always ask for different amounts.
-double saveAmount(int j) { return 0.2 + 0.1 * static_cast<double>(j % 7); }
 
 Pair readBlob(const std::vector<uint8_t>& bytes) {
     if (bytes.size() != host::kBlobSize) return Pair{-1.0f, -1.0f};
     return Pair{host::blobSlot(bytes, 0), host::blobSlot(bytes, 1)};
-}
-
-struct Figures {
-    long processCalls = 0;
-    long stateCalls = 0;
-    long missedPasses = 0;    // save load: passes before a block that missed the lock
-    long obtainedPasses = 0;  // save load: those that obtained it
-    double maxProcessUs = 0;
-    double maxStateUs = 0;
-    int failures = 0;
-};
-
-double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-void failure(Figures& f, const std::string& what) {
-    if (f.failures++ < 10) std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-}
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 void audioThread(host::Processor& p, Load load, const std::atomic<bool>& stop, Figures& f) {
@@ -123,19 +93,7 @@ Figures run(Load load, double seconds) {
         failure(f, "processor does not start");
         return f;
     }
-    std::set<float> rates{1.0f}, amounts{0.0f};
-    if (load == Load::automation) {
-        for (int i = 0; i < kStates; ++i) {
-            rates.insert(wholeState(i).first);
-            amounts.insert(wholeState(i).second);
-        }
-        for (int j = 0; j < 997; ++j) {
-            rates.insert(host::plainFor(0, automationPoint(j)));
-            amounts.insert(host::plainFor(1, automationPoint(j)));
-        }
-    } else if (load == Load::save) {
-        for (int j = 0; j < 7; ++j) amounts.insert(host::plainFor(1, saveAmount(j)));
-    }
+    const SlotValues slots(load);
 
     // Each thread keeps its own figures; they are joined at the end.
     Figures a;
@@ -164,18 +122,14 @@ Figures run(Load load, double seconds) {
         if (load == Load::restore && seen != last) {
             failure(f, "saved " + std::to_string(seen.first) + ", " + std::to_string(seen.second) + " right after restoring " +
                            std::to_string(last.first) + ", " + std::to_string(last.second));
-        } else if (load != Load::restore && (!rates.count(seen.first) || !amounts.count(seen.second))) {
+        } else if (load != Load::restore && !slots.holds(seen)) {
             failure(f, "saved " + std::to_string(seen.first) + ", " + std::to_string(seen.second) +
                            ", which no setState and no automation point gave");
         }
     }
     stop = true;
     audio.join();
-    f.processCalls = a.processCalls;
-    f.maxProcessUs = a.maxProcessUs;
-    f.missedPasses = a.missedPasses;
-    f.obtainedPasses = a.obtainedPasses;
-    f.failures += a.failures;
+    joinAudio(f, a);
 
     if (load == Load::restore) {
         // The next pass that obtains the lock hands the last restored state to the engine.
@@ -204,43 +158,9 @@ Figures run(Load load, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 0.5;
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::atof(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::atoi(argv[i + 1]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
     if (!host::sharedModule().loaded()) {
         std::fprintf(stderr, "cannot load %s\n", LT_MODULE_FILE);
         return 2;
     }
-
-    Figures total;
-    for (int r = 0; r < runs; ++r) {
-        const Load load = static_cast<Load>(r % 3);
-        const Figures f = run(load, seconds);
-        std::printf("run %d (%s): %ld process calls, longest %.1f us; %ld state calls, longest %.1f us", r + 1,
-                    loadName(load), f.processCalls, f.maxProcessUs, f.stateCalls, f.maxStateUs);
-        if (load == Load::save) std::printf("; passes before a block: %ld obtained the lock, %ld missed it",
-                                            f.obtainedPasses, f.missedPasses);
-        std::printf("%s\n", f.failures != 0 ? "; FAILED" : "");
-        total.processCalls += f.processCalls;
-        total.stateCalls += f.stateCalls;
-        total.missedPasses += f.missedPasses;
-        total.obtainedPasses += f.obtainedPasses;
-        total.maxProcessUs = std::max(total.maxProcessUs, f.maxProcessUs);
-        total.maxStateUs = std::max(total.maxStateUs, f.maxStateUs);
-        total.failures += f.failures;
-    }
-    std::printf("total: %d runs of %.1f s, %ld process calls (longest %.1f us), %ld state calls (longest %.1f us), "
-                "%ld of %ld measured passes missed the lock, %d failures\n",
-                runs, seconds, total.processCalls, total.maxProcessUs, total.stateCalls, total.maxStateUs,
-                total.missedPasses, total.missedPasses + total.obtainedPasses, total.failures);
-    return total.failures == 0 ? 0 : 1;
+    return runTortures(argc, argv, {.timed = true, .passes = "passes before a block"}, run);
 }
