@@ -16,32 +16,28 @@ using namespace clap;
 uint8_t entryLock = 0;
 int32_t entryCount = 0;
 
-void lockEntry() {
-    while (exchangeFlag(entryLock, 1) != 0) yieldThread();
-}
-void unlockEntry() { exchangeFlag(entryLock, 0); }
 
 bool initialised() {
-    lockEntry();
+    lockFlag(entryLock);
     const bool result = entryCount > 0;
-    unlockEntry();
+    unlockFlag(entryLock);
     return result;
 }
 
 // The module keeps nothing of its file: the path is not needed.
 // [any thread, never concurrent with another call]
 bool entryInit(const char*) {
-    lockEntry();
+    lockFlag(entryLock);
     ++entryCount;
-    unlockEntry();
+    unlockFlag(entryLock);
     return true;
 }
 
 // [any thread, never concurrent with another call]
 void entryDeinit(void) {
-    lockEntry();
+    lockFlag(entryLock);
     if (entryCount > 0) --entryCount;
-    unlockEntry();
+    unlockFlag(entryLock);
 }
 
 // [thread-safe]

@@ -19,16 +19,16 @@ void coreInit(processorCore& core) {
 
 // [control thread, also while audio runs]
 void coreSaveValues(processorCore& core, float (&saved)[kParameterCount]) {
-    core_detail::lock(core.syncLock);
+    lockFlag(core.syncLock);
     for (std::size_t k = 0; k < kParameterCount; ++k) saved[k] = core.syncValues[k];
     core.synced = 0;
-    core_detail::unlock(core.syncLock);
+    unlockFlag(core.syncLock);
 }
 
 // [control thread, also while audio runs]
 bool coreRestoreValues(processorCore& core, const double (&restored)[kParameterCount]) {
     bool changed = false;
-    core_detail::lock(core.syncLock);
+    lockFlag(core.syncLock);
     core.synced = 0;
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         const float value = static_cast<float>(restored[k]);
@@ -36,7 +36,7 @@ bool coreRestoreValues(processorCore& core, const double (&restored)[kParameterC
         core.syncValues[k] = value;
     }
     core.stateChanged = 1;
-    core_detail::unlock(core.syncLock);
+    unlockFlag(core.syncLock);
     return changed;
 }
 

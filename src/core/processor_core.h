@@ -38,12 +38,6 @@ static_assert(std::size(tremoloParameterSetters) == kParameterCount, "one engine
 
 namespace core_detail {
 
-inline bool tryLock(uint8_t& lock) { return exchangeFlag(lock, 1) == 0; }
-inline void lock(uint8_t& lock) {
-    while (!tryLock(lock)) yieldThread();
-}
-inline void unlock(uint8_t& lock) { exchangeFlag(lock, 0); }
-
 // A NaN on either side counts as a difference, so compare as "not equal".
 inline bool differs(float a, float b) { return !(a == b); }
 
@@ -65,7 +59,7 @@ void coreInit(processorCore& core);
 // whether this pass holds the lock; coreEndPass takes the same answer.
 // [audio thread, never waits]
 inline bool coreBeginPass(processorCore& core) {
-    const bool locked = core_detail::tryLock(core.syncLock);
+    const bool locked = tryLockFlag(core.syncLock);
     if (!locked) return false;
     if (core.synced == 0) {
         for (std::size_t k = 0; k < kParameterCount; ++k) {
@@ -85,7 +79,7 @@ inline bool coreBeginPass(processorCore& core) {
 
 // [audio thread]
 inline void coreEndPass(processorCore& core, bool locked) {
-    if (locked) core_detail::unlock(core.syncLock);
+    if (locked) unlockFlag(core.syncLock);
 }
 
 // A plain value for data row k, already adjusted, inside a pass. A NaN is

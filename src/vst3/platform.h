@@ -92,6 +92,14 @@ inline int32_t addToCount(int32_t& count, int32_t delta) {
 // Gives up the rest of the thread's time slice (the state functions' spin).
 void yieldThread();
 
+// A one-byte lock over exchangeFlag: one attempt, the spin that gives up the
+// time slice between attempts, and the release.
+inline bool tryLockFlag(uint8_t& lock) { return exchangeFlag(lock, 1) == 0; }
+inline void lockFlag(uint8_t& lock) {
+    while (!tryLockFlag(lock)) yieldThread();
+}
+inline void unlockFlag(uint8_t& lock) { exchangeFlag(lock, 0); }
+
 // The control register of the floating-point mode and its denormal bits. On
 // x86-64 that is MXCSR with flush-to-zero (bit 15) and denormals-are-zero
 // (bit 6); on arm64 the FPCR's FZ bit (24), which flushes denormal inputs and
