@@ -20,12 +20,11 @@ else()
 endif()
 
 # The link rules every plug-in binary shares, whatever its format: only the
-# names in the platform's export list (`name` is the stem of the files in
-# src/exports: <name>windows.def, <name>macos.exp, <name>linux.map), nothing at
+# names in the platform's export list (the files <prefix>windows.def,
+# <prefix>macos.exp and <prefix>linux.map in the format's folder `dir`), nothing at
 # run time but the system's C and math libraries, immediate binding and no
 # executable stack.
-function(lanterfell_link_plugin target name)
-  set(dir ${PROJECT_SOURCE_DIR}/src/exports)
+function(lanterfell_link_plugin target dir name)
   if(WIN32)
     target_sources(${target} PRIVATE ${dir}/${name}windows.def)
     if(MINGW)

@@ -1,6 +1,6 @@
 # Writes a bundle's Contents/Resources/moduleinfo.json from the texts and class
 # ids set next to project() in the top-level CMakeLists.txt, which the factory
-# reports through the generated module_texts.h. What the factory decides in
+# reports through the generated module_texts.h and product_texts.h. What the factory decides in
 # code rather than in those texts (flags, cardinality) is written here and held
 # to the factory by the platforms tests.
 
@@ -46,15 +46,20 @@ function(_lt_check_texts)
   endforeach()
 endfunction()
 
-# The generated header of texts and class ids, at `output`.
-function(lanterfell_write_module_texts template output)
+# A generated header of texts, at `output`, from its template.
+function(lanterfell_write_texts template output)
   _lt_check_texts()
+  configure_file(${template} ${output} @ONLY)
+endfunction()
+
+# The generated header of the VST 3 module's texts and class ids, at `output`.
+function(lanterfell_write_module_texts template output)
   foreach(class PROCESSOR CONTROLLER)
     _lt_moduleinfo_cid("${LT_${class}_CID}" cid)
     list(TRANSFORM LT_${class}_CID PREPEND "0x" OUTPUT_VARIABLE words)
     list(JOIN words ", " LT_${class}_CID_WORDS)
   endforeach()
-  configure_file(${template} ${output} @ONLY)
+  lanterfell_write_texts(${template} ${output})
 endfunction()
 
 function(lanterfell_write_moduleinfo module_name output)

@@ -3,7 +3,7 @@
 // initialise the module, and only the last deinit ends it.
 
 #include "clap_plugin.h"
-#include "vst3/platform.h"
+#include "platform/platform.h"
 
 namespace lt {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "clap_texts.h"
 #include "core/state_blob.h"
-#include "module_texts.h"
+#include "product_texts.h"
 #include "params/parameters.h"
 #include "params/value_text.h"
 
@@ -43,7 +43,7 @@ bool dataRowOfId(clap_id id, std::size_t& row) {
 // `capacity` bytes, terminator included. False, with `out` holding an empty
 // text when there is room for one, if the whole text does not fit.
 // [any thread]
-bool utf8FromUtf16(const vst::TChar* text, char* out, uint32_t capacity) {
+bool utf8FromUtf16(const lt::TextUnit* text, char* out, uint32_t capacity) {
     if (out == nullptr || capacity == 0) return false;
     uint32_t n = 0;
     for (std::size_t i = 0; i < 128 && text[i] != 0; ++i) {
@@ -87,7 +87,7 @@ bool utf8FromUtf16(const vst::TChar* text, char* out, uint32_t capacity) {
 // that do not form a character become U+FFFD, which ends a number like any
 // other non-digit.
 // [any thread]
-void utf16FromUtf8(const char* text, vst::TChar (&out)[129]) {
+void utf16FromUtf8(const char* text, lt::TextUnit (&out)[129]) {
     std::size_t n = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s != 0 && n < 128) {
@@ -108,10 +108,10 @@ void utf16FromUtf8(const char* text, vst::TChar (&out)[129]) {
         if (c >= 0x10000 && c <= 0x10FFFF) {
             if (n + 2 > 128) break;
             c -= 0x10000;
-            out[n++] = static_cast<vst::TChar>(0xD800 + (c >> 10));
-            out[n++] = static_cast<vst::TChar>(0xDC00 + (c & 0x3FF));
+            out[n++] = static_cast<lt::TextUnit>(0xD800 + (c >> 10));
+            out[n++] = static_cast<lt::TextUnit>(0xDC00 + (c & 0x3FF));
         } else {
-            out[n++] = static_cast<vst::TChar>(c > 0x10FFFF ? 0xFFFD : c);
+            out[n++] = static_cast<lt::TextUnit>(c > 0x10FFFF ? 0xFFFD : c);
         }
     }
     out[n] = 0;
@@ -346,12 +346,12 @@ uint32_t paramsCount(const clap_plugin*) { return static_cast<uint32_t>(kParamet
 // [main thread]
 bool paramsGetInfo(const clap_plugin*, uint32_t index, clap_param_info* info) {
     if (!indexBelow(index, kParameterCount) || info == nullptr) return false;
-    const vst::ParameterInfo& published = parameterInfo[index];
+    const PublishedParameter& published = parameterInfo[index];
     std::memset(info, 0, sizeof *info);
     info->id = published.id;
-    info->flags = kParamIsAutomatable;
+    info->flags = (published.flags & PARAM_CAN_AUTOMATE) ? kParamIsAutomatable : 0;
     info->cookie = nullptr;
-    vst::TChar title[129] = {};
+    lt::TextUnit title[129] = {};
     for (std::size_t i = 0; i < 128 && published.title[i] != 0; ++i) title[i] = published.title[i];
     utf8FromUtf16(title, info->name, sizeof info->name);
     info->module[0] = 0;
@@ -380,7 +380,7 @@ bool paramsGetValue(const clap_plugin* plugin, clap_id id, double* value) {
 bool paramsValueToText(const clap_plugin*, clap_id id, double value, char* out, uint32_t capacity) {
     std::size_t row = 0;
     if (!dataRowOfId(id, row) || out == nullptr || capacity == 0) return false;
-    vst::TChar text[129] = {};
+    lt::TextUnit text[129] = {};
     formatPlainValue(normalizedToPlain(parameterInData[row], value), text);
     return utf8FromUtf16(text, out, capacity);
 }
@@ -394,7 +394,7 @@ double nextUp(double v) {
 }
 
 // [any thread]
-bool sameUnits(const vst::TChar* a, const vst::TChar* b) {
+bool sameUnits(const lt::TextUnit* a, const lt::TextUnit* b) {
     for (std::size_t i = 0; i < 128; ++i) {
         if (a[i] != b[i]) return false;
         if (a[i] == 0) return true;
@@ -415,14 +415,14 @@ bool paramsTextToValue(const clap_plugin*, clap_id id, const char* text, double*
     std::size_t row = 0;
     if (!dataRowOfId(id, row) || text == nullptr || value == nullptr) return false;
     const ParameterInData& data = parameterInData[row];
-    vst::TChar units[129];
+    lt::TextUnit units[129];
     utf16FromUtf8(text, units);
     double plain = 0;
     TCharToD(units, &plain);
     double normalized = plainToNormalized(data, plain);
     if (normalized != normalized) return false;
     if (!isFinite(normalized)) normalized = normalized < 0.0 ? 0.0 : 1.0;
-    vst::TChar shown[129] = {};
+    lt::TextUnit shown[129] = {};
     formatPlainValue(normalizedToPlain(data, normalized), shown);
     if (!sameUnits(shown, units)) {
         double candidate = normalized;

@@ -20,7 +20,7 @@
 
 #include "dsp/tremolo.h"
 #include "params/parameters.h"
-#include "vst3/platform.h"
+#include "platform/platform.h"
 
 namespace lt {
 

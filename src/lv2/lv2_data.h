@@ -16,7 +16,7 @@ namespace lt::lv2 {
 // anything but letters and digits as '_'.
 inline std::string parameterSymbol(std::size_t index) {
     std::string symbol;
-    for (const vst::TChar* c = parameterInfo[index].title; *c != 0; ++c) {
+    for (const lt::TextUnit* c = parameterInfo[index].title; *c != 0; ++c) {
         const char32_t u = *c;
         if (u >= 'A' && u <= 'Z') symbol += static_cast<char>(u - 'A' + 'a');
         else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) symbol += static_cast<char>(u);
@@ -28,7 +28,7 @@ inline std::string parameterSymbol(std::size_t index) {
 // The parameter's title as ASCII text (the port's name).
 inline std::string parameterName(std::size_t index) {
     std::string name;
-    for (const vst::TChar* c = parameterInfo[index].title; *c != 0; ++c) name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    for (const lt::TextUnit* c = parameterInfo[index].title; *c != 0; ++c) name += *c < 0x80 ? static_cast<char>(*c) : '?';
     return name;
 }
 

@@ -10,7 +10,7 @@
 
 #include "factory_presets.h"
 #include "lv2_data.h"
-#include "module_texts.h"
+#include "product_texts.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "core/processor_core.h"
 #include "lv2_ports.h"
-#include "vst3/platform.h"
+#include "platform/platform.h"
 
 namespace lt {
 namespace {

@@ -17,7 +17,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "vst3/interfaces.h"
+#include "platform/platform.h"
 
 // Mapping flags of ParameterInData::flags. No other bit has a meaning.
 inline constexpr uint32_t PARAM_TOGGLED = 3;  // either bit: snapping gives 0 or 1
@@ -33,14 +33,30 @@ struct ParameterInData {
     double mapK;  // ln(max / min) for PARAM_MAP_LOG rows, 0 otherwise
 };
 
-// Published to the host unchanged by getParameterInfo, in parameter index
-// order. The string fields are zero-filled to their end by aggregate
-// initialisation. A parameter is one row here and one row in parameterInData;
-// everything else (counts, value arrays, the state blob, the engine setter it
-// goes to) follows from the two tables.
-inline constexpr vst::ParameterInfo parameterInfo[] = {
-    {0x6840F1E0u, u"Rate", u"Rate", u"Hz", 0, 0.6058715015092473, vst::kRootUnitId, vst::kCanAutomate},
-    {0x38F50098u, u"Amount", u"Amount", u"%", 0, 0.0, vst::kRootUnitId, vst::kCanAutomate},
+// Flags of PublishedParameter::flags.
+inline constexpr uint32_t PARAM_CAN_AUTOMATE = 1;  // the host may automate it
+
+// What every format publishes about a parameter: its id, names and units
+// (UTF-16, zero-filled to the end of the field), its step count (0:
+// continuous), its normalized default and its flags.
+struct PublishedParameter {
+    uint32_t id;
+    lt::TextUnit title[128];
+    lt::TextUnit shortTitle[128];
+    lt::TextUnit units[128];
+    int32_t stepCount;
+    double defaultNormalizedValue;
+    uint32_t flags;
+};
+
+// The published parameters, in parameter index order. The string fields are
+// zero-filled to their end by aggregate initialisation. A parameter is one row
+// here and one row in parameterInData; everything else (counts, value arrays,
+// the state blob, the engine setter it goes to, each format's publication)
+// follows from the two tables.
+inline constexpr PublishedParameter parameterInfo[] = {
+    {0x6840F1E0u, u"Rate", u"Rate", u"Hz", 0, 0.6058715015092473, PARAM_CAN_AUTOMATE},
+    {0x38F50098u, u"Amount", u"Amount", u"%", 0, 0.0, PARAM_CAN_AUTOMATE},
 };
 
 inline constexpr std::size_t kParameterCount = std::size(parameterInfo);
@@ -90,7 +106,7 @@ constexpr std::size_t dataRowOf(const ParameterInData* row) { return static_cast
 
 // Parameter lookup: the parameterInData row of a published id, or null for an
 // id that names no parameter. row->index is the parameter's index.
-constexpr const ParameterInData* parameterLookup(vst::ParamID id) {
+constexpr const ParameterInData* parameterLookup(uint32_t id) {
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (parameterInfo[i].id == id) {
             return &parameterInData[parameterInfoToDataIndex[i]];

@@ -10,27 +10,27 @@ namespace {
 
 constexpr std::size_t kTextUnits = 128;
 
-void copyText(vst::TChar* out, const char16_t* text) {
+void copyText(lt::TextUnit* out, const char16_t* text) {
     std::size_t i = 0;
     do {
         out[i] = text[i];
     } while (text[i++] != 0);
 }
 
-bool isDigit(vst::TChar unit) { return unit >= u'0' && unit <= u'9'; }
+bool isDigit(lt::TextUnit unit) { return unit >= u'0' && unit <= u'9'; }
 
 // Writes trunc(q) as a digit and gives it in d, or gives false if it is not a
 // single digit. The cast truncates toward zero without a library call.
-bool putDigit(vst::TChar* text, std::size_t& n, double q, double& d) {
+bool putDigit(lt::TextUnit* text, std::size_t& n, double q, double& d) {
     if (!(q > -1.0 && q < 10.0)) return false;
     const int digit = static_cast<int>(q);
     d = static_cast<double>(digit);
-    text[n++] = static_cast<vst::TChar>(u'0' + digit);
+    text[n++] = static_cast<lt::TextUnit>(u'0' + digit);
     return true;
 }
 
 // Builds the text in `text`; false when it cannot be shown within 128 units.
-bool buildText(double v, vst::TChar* text) {
+bool buildText(double v, lt::TextUnit* text) {
     std::size_t n = 0;
     if (v < 0.0) {
         text[n++] = u'-';
@@ -72,12 +72,12 @@ bool buildText(double v, vst::TChar* text) {
 }  // namespace
 
 // [any thread]
-void formatPlainValue(double plain, vst::TChar* out) {
+void formatPlainValue(double plain, lt::TextUnit* out) {
     if (std::isnan(plain)) {
         copyText(out, u"nan");
         return;
     }
-    vst::TChar text[kTextUnits];
+    lt::TextUnit text[kTextUnits];
     if (!buildText(plain, text)) {
         copyText(out, plain < 0.0 ? u"-inf" : u"inf");
         return;
@@ -86,7 +86,7 @@ void formatPlainValue(double plain, vst::TChar* out) {
 }
 
 // [any thread]
-void TCharToD(const vst::TChar* text, double* value) {
+void TCharToD(const lt::TextUnit* text, double* value) {
     if (value == nullptr) return;
     if (text == nullptr) {
         *value = 0.0;

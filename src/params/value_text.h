@@ -8,7 +8,7 @@
 // decimal value (12.6 shows as "12.59"); that is the published behaviour.
 #pragma once
 
-#include "vst3/interfaces.h"
+#include "platform/platform.h"
 
 // Writes the value text of `plain` into `out`, a String128 (128 units):
 // an optional "-", the integer digits, ".", two decimals, a zero unit; nothing
@@ -16,7 +16,7 @@
 // NaN gives "nan"; +infinity, and a positive value whose digits would not fit
 // the 128 units, give "inf"; their negative counterparts give "-inf".
 // -0.0 shows as "0.00" (it is not below zero).
-void formatPlainValue(double plain, vst::TChar* out);
+void formatPlainValue(double plain, lt::TextUnit* out);
 
 // Reads an optional "-", digits, and "." followed by at least one digit, up to
 // the first unit that does not fit; writes the value in every case (0 for text
@@ -24,7 +24,7 @@ void formatPlainValue(double plain, vst::TChar* out);
 // pointer is ignored. Exported from the Linux and macOS modules under this
 // name; not exported on Windows.
 #if LT_WINDOWS
-extern "C" void TCharToD(const vst::TChar* text, double* value);
+extern "C" void TCharToD(const lt::TextUnit* text, double* value);
 #else
-LT_EXPORT void TCharToD(const vst::TChar* text, double* value);
+LT_EXPORT void TCharToD(const lt::TextUnit* text, double* value);
 #endif

@@ -12,7 +12,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vst3/platform.h"
+#include "platform/platform.h"
+
+// What differs between the platforms' builds of a VST 3 module is kept here:
+// the calling convention of interface methods, the byte order of identifiers
+// (Identifiers, below) and the numeric result codes (Result codes).
+#if LT_WINDOWS
+// x64 compilers ignore __stdcall, but it documents the published convention.
+#define PLUGIN_API __stdcall
+#else
+#define PLUGIN_API
+#endif
 
 namespace vst {
 
@@ -26,8 +36,8 @@ using uint64 = uint64_t;
 using tresult = int32;
 using TBool = uint8;
 using char8 = char;
-// UTF-16 code unit on every platform (wchar_t is 4 bytes on Linux and macOS).
-using TChar = char16_t;
+// UTF-16 code unit on every platform.
+using TChar = lt::TextUnit;
 using String128 = TChar[128];
 using FIDString = const char8*;
 using ParamID = uint32;
@@ -48,12 +58,28 @@ using CtrlNumber = int16;
 inline constexpr tresult kResultOk = 0;
 inline constexpr tresult kResultTrue = kResultOk;
 inline constexpr tresult kResultFalse = 1;
-inline constexpr tresult kNoInterface = lt::kNoInterfaceValue;
-inline constexpr tresult kInvalidArgument = lt::kInvalidArgumentValue;
-inline constexpr tresult kNotImplemented = lt::kNotImplementedValue;
-inline constexpr tresult kOutOfMemory = lt::kOutOfMemoryValue;
+// Small integers on Linux and macOS, HRESULTs on Windows.
+#if LT_WINDOWS
+inline constexpr tresult kNoInterface = static_cast<tresult>(0x80004002u);
+inline constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057u);
+inline constexpr tresult kNotImplemented = static_cast<tresult>(0x80004001u);
+inline constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000Eu);
+#else
+inline constexpr tresult kNoInterface = -1;
+inline constexpr tresult kInvalidArgument = 2;
+inline constexpr tresult kNotImplemented = 3;
+inline constexpr tresult kOutOfMemory = 6;
+#endif
 
 // ---- Identifiers ------------------------------------------------------------
+
+// Identifier byte order. Windows stores identifiers COM-style: the first word
+// and the two halves of the second word least significant byte first.
+#if LT_WINDOWS
+inline constexpr bool kComIdentifierOrder = true;
+#else
+inline constexpr bool kComIdentifierOrder = false;
+#endif
 
 // A 16-byte interface or class identifier in the platform's byte order.
 struct Uid {
@@ -70,7 +96,7 @@ constexpr Uid makeUid(uint32 l1, uint32 l2, uint32 l3, uint32 l4) {
             uid.bytes[at + i] = static_cast<char>((word >> shift) & 0xFFu);
         }
     };
-    constexpr bool com = lt::kComIdentifierOrder;
+    constexpr bool com = kComIdentifierOrder;
     put(0, l1, com, 4);
     put(4, l2 >> 16, com, 2);
     put(6, l2 & 0xFFFFu, com, 2);
@@ -515,8 +541,8 @@ LT_CHECK_FIELD(IBStreamVtbl, tell, 6 * 8);
 LT_CHECK_FIELD(IParamValueQueueVtbl, getPoint, 5 * 8);
 
 // The published byte order of one identifier on each platform.
-static_assert(Steinberg_Vst_IComponent_iid.bytes[0] == static_cast<char>(lt::kComIdentifierOrder ? 0x31 : 0xE8));
-static_assert(Steinberg_Vst_IComponent_iid.bytes[5] == static_cast<char>(lt::kComIdentifierOrder ? 0xF2 : 0xD5));
+static_assert(Steinberg_Vst_IComponent_iid.bytes[0] == static_cast<char>(kComIdentifierOrder ? 0x31 : 0xE8));
+static_assert(Steinberg_Vst_IComponent_iid.bytes[5] == static_cast<char>(kComIdentifierOrder ? 0xF2 : 0xD5));
 static_assert(Steinberg_Vst_IComponent_iid.bytes[8] == static_cast<char>(0x92));
 
 #undef LT_CHECK_RECORD

@@ -4,7 +4,7 @@
 // below names its bits per architecture (MXCSR on x86-64, FPCR on arm64).
 #pragma once
 
-#include "vst3/platform.h"
+#include "platform/platform.h"
 
 namespace host {
 #if LT_X86_64

@@ -25,7 +25,7 @@ const ParameterInData& amount = parameterInData[1];
 constexpr ParameterInData offsetRow = {0, 0.1, 0.7, 0.1, 0, 0.0};
 
 // True when the 128-unit field holds `text` and zeros up to its end.
-bool holdsZeroFilled(const vst::String128& field, const std::u16string& text) {
+bool holdsZeroFilled(const lt::TextUnit (&field)[128], const std::u16string& text) {
     for (std::size_t i = 0; i < 128; ++i) {
         const char16_t want = i < text.size() ? text[i] : u'\0';
         if (field[i] != want) return false;
@@ -45,15 +45,14 @@ TEST(ParameterTables, PublishedRecordsAreComplete) {
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
-        const vst::ParameterInfo& info = parameterInfo[i];
+        const PublishedParameter& info = parameterInfo[i];
         EXPECT_EQ(info.id, rows[i].id);
         EXPECT_TRUE(holdsZeroFilled(info.title, rows[i].title));
         EXPECT_TRUE(holdsZeroFilled(info.shortTitle, rows[i].title));
         EXPECT_TRUE(holdsZeroFilled(info.units, rows[i].units));
         EXPECT_EQ(info.stepCount, 0);
         EXPECT_EQ(bits(info.defaultNormalizedValue), bits(rows[i].defaultNormalized));
-        EXPECT_EQ(info.unitId, vst::kRootUnitId);
-        EXPECT_EQ(info.flags, vst::kCanAutomate);
+        EXPECT_EQ(info.flags, PARAM_CAN_AUTOMATE);
     }
 }
 

@@ -35,7 +35,7 @@
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
-#include "plugin.h"
+#include "vst3/plugin.h"
 #include "torture_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "factory.h"
-#include "vst3/platform.h"
+#include "platform/platform.h"
 
 #if LT_WINDOWS
 #define WIN32_LEAN_AND_MEAN

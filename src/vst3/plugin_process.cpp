@@ -1,5 +1,5 @@
 // The process callback: one call per block on the host's audio thread. It runs
-// the block with denormals flushed (vst3/platform.h), applies the parameter
+// the block with denormals flushed (platform/platform.h), applies the parameter
 // changes that belong before and after it, and runs the tremolo on the
 // kChannelCount channels of the buses, or writes silence while the buses are
 // inactive. It allocates nothing and never waits.

@@ -1,6 +1,6 @@
 // The thread-yield call behind the state functions' spin on the processor's
 // lock; called on the host's control thread only.
-#include "vst3/platform.h"
+#include "platform/platform.h"
 
 #if LT_WINDOWS
 #define WIN32_LEAN_AND_MEAN

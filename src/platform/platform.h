@@ -1,11 +1,13 @@
-// Everything that differs between the Windows, Linux and macOS builds of the
-// module and between x86-64 and arm64, in one place: the calling convention of
-// interface methods, the byte order of 16-byte identifiers, the numeric result
-// codes, the export marker, the atomic operations behind the reference counts
-// and the state lock, the call that gives up the thread's time slice while
-// spinning on it, and the floating-point control register that holds the
-// denormal mode.
-// The module entry points themselves live in module.cpp.
+// Everything that differs between the Windows, Linux and macOS builds and
+// between x86-64 and arm64, whatever the plug-in format, in one place: the
+// operating system and CPU, the export marker, the atomic operations behind
+// reference counts and the state lock, the call that gives up the thread's
+// time slice while spinning on it, the floating-point control register that
+// holds the denormal mode, and the text unit of value text. A format's own
+// platform differences (calling conventions, byte orders, result codes) live
+// in that format's layer.
+//
+// Lifecycle: constants and inline operations, no state. Threads: any.
 #pragma once
 
 #include <cstdint>
@@ -36,36 +38,16 @@
 #endif
 
 #if LT_WINDOWS
-// x64 compilers ignore __stdcall, but it documents the published convention.
-#define PLUGIN_API __stdcall
 #define LT_EXPORT extern "C" __declspec(dllexport)
 #else
-#define PLUGIN_API
 #define LT_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
 namespace lt {
 
-// Identifier byte order. Windows stores identifiers COM-style: the first word
-// and the two halves of the second word least significant byte first.
-#if LT_WINDOWS
-inline constexpr bool kComIdentifierOrder = true;
-#else
-inline constexpr bool kComIdentifierOrder = false;
-#endif
-
-// Result codes: small integers on Linux and macOS, HRESULTs on Windows.
-#if LT_WINDOWS
-inline constexpr int32_t kNoInterfaceValue = static_cast<int32_t>(0x80004002u);
-inline constexpr int32_t kInvalidArgumentValue = static_cast<int32_t>(0x80070057u);
-inline constexpr int32_t kNotImplementedValue = static_cast<int32_t>(0x80004001u);
-inline constexpr int32_t kOutOfMemoryValue = static_cast<int32_t>(0x8007000Eu);
-#else
-inline constexpr int32_t kNoInterfaceValue = -1;
-inline constexpr int32_t kInvalidArgumentValue = 2;
-inline constexpr int32_t kNotImplementedValue = 3;
-inline constexpr int32_t kOutOfMemoryValue = 6;
-#endif
+// One UTF-16 code unit of a value text or a published name, on every platform
+// (wchar_t is 4 bytes on Linux and macOS).
+using TextUnit = char16_t;
 
 // Sequentially consistent exchange of a one-byte flag; returns the old value.
 // Not std::atomic_ref: the C++ library of the macOS compilers (libc++ before

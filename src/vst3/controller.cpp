@@ -5,6 +5,7 @@
 // Control thread, one call at a time.
 #include "controller.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,29 @@ namespace lt {
 namespace {
 
 using namespace vst;
+
+// The VST 3 records of the published parameters, made at compile time from
+// the parameter table and handed to the host as they are.
+constexpr std::array<ParameterInfo, kParameterCount> makeParameterInfo() {
+    std::array<ParameterInfo, kParameterCount> infos{};
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        const PublishedParameter& row = parameterInfo[i];
+        ParameterInfo& info = infos[i];
+        info.id = row.id;
+        for (std::size_t k = 0; k < std::size(info.title); ++k) {
+            info.title[k] = row.title[k];
+            info.shortTitle[k] = row.shortTitle[k];
+            info.units[k] = row.units[k];
+        }
+        info.stepCount = row.stepCount;
+        info.defaultNormalizedValue = row.defaultNormalizedValue;
+        info.unitId = kRootUnitId;
+        info.flags = (row.flags & PARAM_CAN_AUTOMATE) ? kCanAutomate : 0;
+    }
+    return infos;
+}
+constexpr std::array<ParameterInfo, kParameterCount> dataParameterInfo = makeParameterInfo();
+static_assert(std::size(ParameterInfo{}.title) == std::size(PublishedParameter{}.title));
 
 // [any thread]
 int controllerInterfaceSlot(const char* iid, bool atCreation) {
@@ -116,7 +140,7 @@ int32 PLUGIN_API controllerGetParameterCount(IEditController*) { return static_c
 tresult PLUGIN_API controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info) {
     if (!indexBelow(paramIndex, kParameterCount)) return kResultFalse;
     if (info == nullptr) return kInvalidArgument;
-    *info = parameterInfo[paramIndex];
+    *info = dataParameterInfo[paramIndex];
     return kResultOk;
 }
 

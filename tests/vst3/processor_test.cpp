@@ -14,7 +14,7 @@
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
-#include "plugin.h"
+#include "vst3/plugin.h"
 
 namespace {
 
