@@ -27,13 +27,19 @@
 
 # The user folders keep their environment references unexpanded: install()
 # writes them into the install script, which reads them when it runs.
+# The areas, in the order an installer offers them.
+set(LT_INSTALL_AREAS VST3 CLAP LV2 PRESETS)
 if(WIN32)
-  set(_lt_vst3_default "Program Files/Common Files/VST3")
-  set(_lt_presets_default "ProgramData/VST3 Presets")
+  # The two Windows roots under the prefix; the installer maps them to the
+  # machine's own folders (%COMMONPROGRAMFILES%, %PROGRAMDATA%).
+  set(LT_WINDOWS_COMMON_FILES "Program Files/Common Files")
+  set(LT_WINDOWS_PROGRAM_DATA "ProgramData")
+  set(_lt_vst3_default "${LT_WINDOWS_COMMON_FILES}/VST3")
+  set(_lt_presets_default "${LT_WINDOWS_PROGRAM_DATA}/VST3 Presets")
   set(LT_USER_VST3_DIR "\$ENV{LOCALAPPDATA}/Programs/Common/VST3")
   set(LT_USER_PRESETS_DIR "\$ENV{APPDATA}/VST3 Presets")
-  set(_lt_clap_default "Program Files/Common Files/CLAP")
-  set(_lt_lv2_default "Program Files/Common Files/LV2")
+  set(_lt_clap_default "${LT_WINDOWS_COMMON_FILES}/CLAP")
+  set(_lt_lv2_default "${LT_WINDOWS_COMMON_FILES}/LV2")
   set(LT_USER_CLAP_DIR "\$ENV{LOCALAPPDATA}/Programs/Common/CLAP")
   set(LT_USER_LV2_DIR "\$ENV{APPDATA}/LV2")
 elseif(APPLE)
@@ -80,12 +86,14 @@ set(LT_INSTALL_LV2_DIR "${_lt_lv2_default}" CACHE STRING
 
 # Installs `files` (build-time paths; generator expressions allowed) into
 # `subdir` of a format's folder (`area` VST3, CLAP or LV2) or of the VST 3
-# preset folder (`area` PRESETS): into the system layout, and into the user's folder for the
+# preset folder (`area` PRESETS): into the system layout as the component of
+# the area's name in lower case (vst3, clap, lv2, presets; the global property
+# LT_INSTALL_COMPONENTS lists those in use), and into the user's folder for the
 # component `user`. `kind` is FILES (mode 644, shared objects included, as
 # Debian wants them) or PROGRAMS (755: the macOS bundle executable).
 function(lanterfell_install_files area subdir kind)
   set(files ${ARGN})
-  if(area MATCHES "^(VST3|CLAP|LV2|PRESETS)$")
+  if(area IN_LIST LT_INSTALL_AREAS)
     set(system_dir "${LT_INSTALL_${area}_DIR}")
     set(user_dir "${LT_USER_${area}_DIR}")
   else()
@@ -102,7 +110,10 @@ function(lanterfell_install_files area subdir kind)
   else()
     message(FATAL_ERROR "lanterfell_install_files: kind is FILES or PROGRAMS, not ${kind}")
   endif()
-  install(${kind} ${files} DESTINATION "${system_dir}" COMPONENT bundle)
+  # One component per area, so that an installer can offer each on its own.
+  string(TOLOWER "${area}" component)
+  install(${kind} ${files} DESTINATION "${system_dir}" COMPONENT ${component})
+  set_property(GLOBAL APPEND PROPERTY LT_INSTALL_COMPONENTS ${component})
   set(quoted "")
   foreach(file IN LISTS files)
     string(APPEND quoted " \"${file}\"")
