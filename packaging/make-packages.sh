@@ -1,17 +1,19 @@
 #!/bin/sh
 # Makes the release packages: a Release build of the module without tests or
 # tools, its .tar.gz and .deb (CPack); the MinGW-w64 cross build of the
-# Windows module with the same factory presets, and its .zip; and the
+# Windows module with the same factory presets, its .zip and its installer
+# (NSIS, -setup.exe); and the
 # universal macOS build (clang and ld64.lld, as the macOS check builds it) with
 # the same presets, and its .zip. The packages end up in BUILD_ROOT/packages/
-# (default: build-packages/ in the source tree).
+# (default: build-packages/ in the source tree). LT_JOBS sets the build jobs.
 # Usage: packaging/make-packages.sh [BUILD_ROOT]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build-packages}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$root/scripts/common.sh"
+jobs=$lt_jobs
 "$root/scripts/deps.sh" packages
 
 linux=$out/linux
@@ -35,6 +37,7 @@ cmake --build "$windows" -j "$jobs"
 
 rm -rf "$out/packages"
 mkdir -p "$out/packages"
-cp "$linux"/packages/*.tar.gz "$linux"/packages/*.deb "$windows"/packages/*.zip "$macos"/packages/*.zip "$out/packages/"
+cp "$linux"/packages/*.tar.gz "$linux"/packages/*.deb "$windows"/packages/*.zip "$windows"/packages/*-setup.exe \
+  "$macos"/packages/*.zip "$out/packages/"
 echo "packages in $out/packages:"
 ls -l "$out/packages"

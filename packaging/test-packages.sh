@@ -12,14 +12,18 @@
 #    state; LV2 through lilv's own tools with LV2_PATH at the unpacked folder,
 #    and through plugin-render with the bundle's preset), and the short tone
 #    each renders is the same samples;
-#  - the Windows module in the .zip still exports its entry after stripping.
-# Usage: packaging/test-packages.sh BUILD_ROOT PLUGIN_RENDER
-# BUILD_ROOT is handed to make-packages.sh; PLUGIN_RENDER is a native build's tool.
+#  - the Windows module in the .zip still exports its entry after stripping;
+#  - the Windows installer under wine, in a private prefix (packaging/windows/
+#    test-installer.sh).
+# Usage: packaging/test-packages.sh BUILD_ROOT PLUGIN_RENDER NATIVE_BUILD
+# BUILD_ROOT is handed to make-packages.sh; PLUGIN_RENDER is a native build's
+# tool, NATIVE_BUILD that build (its render scenarios are the reference).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -eq 2 ] || { echo "usage: $0 BUILD_ROOT PLUGIN_RENDER" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 BUILD_ROOT PLUGIN_RENDER NATIVE_BUILD" >&2; exit 2; }
 out=$1
 tool=$2
+native=$3
 failures=0
 passed=0
 # Every check is listed in the report; the terminal gets failures and a sum.
@@ -231,9 +235,12 @@ mkdir -p "$tgzroot/usr/local"
 tar xzf "$tgz" -C "$tgzroot/usr/local" --strip-components=1 || fail "tar x"
 check_host ".tar.gz" "$tgzroot/usr/local" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin"
 
+# ---- the Windows installer
+. "$root/packaging/windows/test-installer.sh"
+
 lintian_notes=$(grep -c '^[WIP]: ' "$scratch/lintian" || true)
 if [ "$failures" -ne 0 ]; then
   echo "packages: $failures check(s) FAILED, $passed passed (each check: $report)"
   exit 1
 fi
-echo "packages: .tar.gz, .deb, Windows and macOS .zip, all $passed checks passed, lintian without errors ($lintian_notes warnings or notes; each check: $report)"
+echo "packages: .tar.gz, .deb, Windows .zip and installer, macOS .zip, all $passed checks passed, lintian without errors ($lintian_notes warnings or notes; each check: $report)"

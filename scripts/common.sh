@@ -48,3 +48,17 @@ lt_compare_scenarios() {
     return 1
   fi
 }
+
+# Wine with the private prefix `$1`, made on first use (wineboot's output in
+# the log `$2`): exports WINEPREFIX and the settings every run uses, and sets
+# lt_wine and lt_wineserver. The caller stops the server when done.
+lt_wine_prefix() {
+  lt_wine=/usr/lib/wine/wine64
+  lt_wineserver=/usr/lib/wine/wineserver
+  export WINEPREFIX="$1" WINEDEBUG=-all WINEARCH=win64
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$lt_wine" wineboot --init </dev/null >"$2" 2>&1 || return 1
+    "$lt_wineserver" -w
+  fi
+}

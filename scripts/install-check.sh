@@ -5,15 +5,27 @@
 # taken from a scratch environment. Each time the bundle must appear whole and
 # exactly as built, with the right modes, and nothing may land outside the
 # VST 3, CLAP, LV2 and preset folders.
-# Usage: scripts/install-check.sh BUILD_DIR linux|windows|macos
+# Usage: scripts/install-check.sh BUILD_DIR linux|windows|macos [--tree TOP REFERENCE]
+# With --tree it checks one installed tree instead: TOP holds what an
+# installer put into the system folders, laid out as under the prefix, which
+# must be the build's files exactly, each with the bytes of the same file
+# under REFERENCE (a package's tree, whose modules are stripped), and nothing
+# else in those folders.
 # The exit code is 0 when every check passed.
 set -eu
-[ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR linux|windows|macos" >&2; exit 2; }
+usage="usage: $0 BUILD_DIR linux|windows|macos [--tree TOP REFERENCE]"
+[ $# -eq 2 ] || { [ $# -eq 5 ] && [ "$3" = --tree ]; } || { echo "$usage" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 platform=$2
 name=lanterfell_trem
 built=$build/$name.vst3
 scratch=$build/install-check
+tree=""
+if [ $# -eq 5 ]; then
+  tree=$(cd "$4" && pwd)
+  reference=$(cd "$5" && pwd)
+  scratch=$tree.install-check
+fi
 log=$scratch.log
 failures=0
 fail() { echo "install-check ($platform): FAIL: $*"; failures=$((failures + 1)); }
@@ -42,7 +54,7 @@ Contents/Resources/moduleinfo.json 644"
     clap="$name.clap/Contents/Info.plist 644
 $name.clap/Contents/MacOS/$name 755
 $name.clap/Contents/PkgInfo 644"; system_clap=Library/Audio/Plug-Ins/CLAP ;;
-  *) echo "usage: $0 BUILD_DIR linux|windows|macos" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 bundle=$(echo "$bundle" | LC_ALL=C sort)
 clap=$(echo "$clap" | LC_ALL=C sort)
@@ -75,18 +87,23 @@ $4"
 }
 
 # Checks the tree under `top` after one install: the bundle in `vst3` (relative
-# to top) exactly, the same bytes as the build's, the CLAP file (or bundle) in
-# `clap_dir` and the LV2 bundle in `lv2_dir` likewise, and every other file
-# under `presets`.
+# to top) exactly, the same bytes as the build's (or the reference tree's), the
+# CLAP file (or bundle) in `clap_dir` and the LV2 bundle in `lv2_dir` likewise,
+# and every other file under `presets`.
 check_tree() {
   what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}
-  same_files "$what" "$top/$clap_dir" "$build" "$clap"
+  if [ -n "$tree" ]; then
+    ref_vst3=$reference/$vst3/$name.vst3; ref_clap=$reference/$clap_dir; ref_lv2=$reference/$lv2_dir/$name.lv2
+  else
+    ref_vst3=$built; ref_clap=$build; ref_lv2=$built_lv2
+  fi
+  same_files "$what" "$top/$clap_dir" "$ref_clap" "$clap"
   if [ ! -d "$top/$vst3/$name.vst3" ]; then
     fail "$what: no $top/$vst3/$name.vst3"
     return
   fi
-  same_files "$what" "$top/$vst3/$name.vst3" "$built" "$bundle"
-  [ -z "$lv2" ] || same_files "$what" "$top/$lv2_dir/$name.lv2" "$built_lv2" "$lv2"
+  same_files "$what" "$top/$vst3/$name.vst3" "$ref_vst3" "$bundle"
+  [ -z "$lv2" ] || same_files "$what" "$top/$lv2_dir/$name.lv2" "$ref_lv2" "$lv2"
   stray=$(cd "$top" && find . -type f -printf '%P\n' |
           grep -v -F -e "$vst3/$name.vst3/" -e "$presets/" -e "$clap_dir/" -e "${lv2_dir:-/}/$name.lv2/" || true)
   [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
@@ -102,6 +119,30 @@ install_into() {
 rm -rf "$scratch"
 mkdir -p "$scratch"
 : >"$log"
+
+if [ -n "$tree" ]; then
+  check_tree "installed tree" "$tree" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+  # The presets too, file for file, against the reference.
+  got=$(cd "$tree/$system_presets" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  want=$(cd "$reference/$system_presets" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  [ "$got" = "$want" ] || fail "installed tree: $system_presets holds
+$got
+instead of
+$want"
+  echo "$want" | while read -r file; do
+    [ -z "$file" ] || cmp -s "$reference/$system_presets/$file" "$tree/$system_presets/$file" || echo "$file"
+  done >"$scratch/differs"
+  [ ! -s "$scratch/differs" ] || fail "installed tree: presets differ from the reference's: $(cat "$scratch/differs")"
+  rm -rf "$scratch" "$log"
+  if [ "$failures" -eq 0 ]; then
+    echo "installed tree ($platform) as expected: $tree"
+  else
+    echo "installed tree ($platform): $failures failure(s)"
+    exit 1
+  fi
+  exit 0
+fi
+
 installer="cmake --install $build"
 
 # Packagers: the prefix a distribution uses, under a staging folder.

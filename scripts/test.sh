@@ -69,7 +69,7 @@ fuzz() {
 }
 # The release packages and the install layout, checked with the native build's host tool.
 packages() {
-  build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/plugin-render"
+  build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/plugin-render" "$root/build"
 }
 fresh() { scripts/deps.sh fresh && scripts/fresh/run.sh "$root/build-fresh"; }
 

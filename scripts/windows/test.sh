@@ -14,8 +14,6 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 [ -z "$native" ] || native=$(cd "$native" && pwd)
 jobs=$lt_jobs
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 
 log=$build/build.log
 : >"$log"
@@ -23,19 +21,14 @@ lt_quiet "$log" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake"
 lt_quiet "$log" cmake --build "$build" -j "$jobs"
 
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's server and its service processes outlive the program that started
 # them and keep its output pipe open, which makes ctest wait for them. Start a
 # persistent server and the services here, detached from every pipe, and stop
 # them on the way out.
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1
-  "$wineserver" -w
-fi
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" wineboot </dev/null >/dev/null 2>&1
+trap '"$lt_wineserver" -k >/dev/null 2>&1 || true' EXIT
+lt_wine_prefix "$build/wine" "$build/wineboot.log"
+"$lt_wineserver" -p </dev/null >/dev/null 2>&1
+"$lt_wine" wineboot </dev/null >/dev/null 2>&1
 
 status=0
 printf 'under wine: '

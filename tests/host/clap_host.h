@@ -72,9 +72,14 @@ private:
 };
 
 #ifdef LT_CLAP_FILE
-// The module under test, opened and initialised once per test program.
+// The module under test, opened and initialised once per test program; a
+// program may name another file (an installed copy) before the first use.
+inline std::string& sharedClapFile() {
+    static std::string file = LT_CLAP_FILE;
+    return file;
+}
 inline const ClapLibrary& sharedClap() {
-    static ClapLibrary library(LT_CLAP_FILE);
+    static ClapLibrary library(sharedClapFile());
     static const bool initialised = library.init();
     (void)initialised;
     return library;

@@ -62,8 +62,14 @@ private:
 };
 
 #ifdef LT_LV2_FILE
+// The build's binary, unless a program names another (an installed copy)
+// before the first use.
+inline std::string& lv2LibraryFile() {
+    static std::string file = LT_LV2_FILE;
+    return file;
+}
 inline Lv2Library& lv2Library() {
-    static Lv2Library library(LT_LV2_FILE);
+    static Lv2Library library(lv2LibraryFile());
     return library;
 }
 #endif

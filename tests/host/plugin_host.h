@@ -16,9 +16,14 @@ namespace host {
 
 #ifdef LT_MODULE_FILE
 // The module of the build under test, loaded once per test program. Programs
-// that find their module at run time load it themselves and pass the factory.
+// that find their module at run time load it themselves and pass the factory,
+// or name another file (an installed copy) here before the first use.
+inline std::string& sharedModuleFile() {
+    static std::string file = LT_MODULE_FILE;
+    return file;
+}
 inline LoadedModule& sharedModule() {
-    static LoadedModule module(LT_MODULE_FILE);
+    static LoadedModule module(sharedModuleFile());
     return module;
 }
 #endif

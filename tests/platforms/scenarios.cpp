@@ -8,6 +8,9 @@
 //   lanterfell_scenarios render <dir> [inputs.f64]
 //       writes the files and a manifest; with an inputs file (normalized Rate
 //       values as raw doubles), also the processor's plain value for each
+//   lanterfell_scenarios render-installed <dir> <vst3 library> <clap file> [<lv2 library>]
+//       the same files from the given modules (an installed copy) instead of
+//       the build's; the LV2 binary is required where the build has LV2
 //   lanterfell_scenarios compare <a> <b>
 //       lists every differing case with its bit patterns; exit 1 when output
 //       samples or float32 plain values differ. The controller's double
@@ -34,6 +37,10 @@
 #include <string>
 #include <vector>
 
+#include "host/clap_host.h"
+#ifdef LT_SCENARIOS_LV2
+#include "host/lv2_host.h"
+#endif
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/process_block.h"
@@ -463,6 +470,30 @@ int compare(const std::string& dirA, const std::string& dirB) {
     return failing == 0 ? 0 : 1;
 }
 
+// Points the shared modules at the given files and renders; stops before
+// rendering when one does not load, so that no build module stands in.
+int renderInstalled(const std::string& dir, const std::vector<std::string>& files) {
+    host::sharedModuleFile() = nativePath(files[0]);
+    host::sharedClapFile() = files[1];
+    bool loaded = true;
+    if (host::sharedModule().factory() == nullptr) {
+        std::fprintf(stderr, "%s: not loaded, or no GetPluginFactory\n", files[0].c_str());
+        loaded = false;
+    }
+    if (host::sharedClap().entry() == nullptr) {
+        std::fprintf(stderr, "%s: not loaded, or no clap_entry\n", files[1].c_str());
+        loaded = false;
+    }
+#ifdef LT_SCENARIOS_LV2
+    host::lv2LibraryFile() = files[2];
+    if (host::lv2Library().descriptor(0) == nullptr) {
+        std::fprintf(stderr, "%s: not loaded, or no lv2_descriptor\n", files[2].c_str());
+        loaded = false;
+    }
+#endif
+    return loaded ? render(dir, "") : 1;
+}
+
 // Every format's render in `dir` against the VST 3 renders in `referenceDir`:
 // a CLAP or LV2 render must hold exactly the bytes of the VST 3 renders it
 // stands for, a VST 3 render those of the reference's own.
@@ -530,10 +561,18 @@ int candidates(const std::string& path, int count) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "render" && (argc == 3 || argc == 4)) return render(argv[2], argc == 4 ? argv[3] : "");
+#ifdef LT_SCENARIOS_LV2
+    const int installedArgs = 6;
+#else
+    const int installedArgs = 5;
+#endif
+    if (mode == "render-installed" && argc == installedArgs)
+        return renderInstalled(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (mode == "compare" && argc == 4) return compare(argv[2], argv[3]);
     if (mode == "compare-formats" && argc == 4) return compareFormats(argv[2], argv[3]);
     if (mode == "candidates" && argc == 4) return candidates(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: %s render <dir> [inputs.f64] | compare <dir-a> <dir-b> | compare-formats <reference-dir> <dir> | "
+    std::fprintf(stderr, "usage: %s render <dir> [inputs.f64] | render-installed <dir> <vst3 library> <clap file> [<lv2 library>] | "
+                 "compare <dir-a> <dir-b> | compare-formats <reference-dir> <dir> | "
                  "candidates <file> <count>\n",
                  argv[0]);
     return 2;

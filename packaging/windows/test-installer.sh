@@ -1,0 +1,274 @@
+# The Windows installer under wine, in a private prefix; sourced by
+# packaging/test-packages.sh after the .zip checks (its fail, ok, same_list,
+# $out, $scratch, $version, $native, and the unpacked .zip in $scratch/zip/$wtop,
+# the expected system tree). Checks:
+#  - the installer is a 64-bit program, with the MIT licence page;
+#  - refused options (an unknown component, none, a quoted list) and the
+#    32-bit refusal write nothing;
+#  - a silent install puts exactly the expected tree into Common Files and
+#    ProgramData (scripts/install-check.sh --tree), and the project's Windows
+#    host code renders from the installed modules the samples of the Linux
+#    build; the Add/Remove Programs entry's values;
+#  - the same version again repairs a damaged install;
+#  - the uninstaller keeps a user's preset and removes everything else of
+#    ours, files, folders and registry;
+#  - each component left out in silent mode is absent, the others complete;
+#  - over an older version (built here with a lower version number): one
+#    entry, the new files, the old selection kept; the older installer then
+#    refuses to replace the newer version.
+. "$root/scripts/common.sh"
+setup=$out/packages/lanterfell-trem-$version-windows-x86_64-setup.exe
+win=$out/windows
+winlog=$out/installer.log
+: >"$winlog"
+product=$(sed -n 's/^set(LT_PRODUCT_NAME "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
+url=$(sed -n 's/^set(LT_URL "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\example.velmorin.lanterfell_trem'
+expected=$scratch/zip/$wtop
+# Where each component's files go, under the system tree.
+component_dir() {
+  case $1 in
+    vst3) echo "Program Files/Common Files/VST3" ;;
+    clap) echo "Program Files/Common Files/CLAP" ;;
+    lv2) echo "Program Files/Common Files/LV2" ;;
+    presets) echo "ProgramData/VST3 Presets" ;;
+  esac
+}
+components="vst3 clap lv2 presets"
+
+if [ -f "$setup" ] && file "$setup" | grep -q 'PE32+ executable (GUI) x86-64'; then
+  ok "installer: $(basename "$setup"), a 64-bit Windows program"
+else
+  fail "installer: no 64-bit $setup"; file "$setup"
+fi
+nsi=$win/packages/_CPack_Packages/win64/NSIS/project.nsi
+licence=$(sed -n 's/^ *!insertmacro MUI_PAGE_LICENSE "\(.*\)"$/\1/p' "$nsi")
+if [ -n "$licence" ] && tr -d '\r' <"$licence" | cmp -s - "$root/LICENSE"; then
+  ok "installer: the licence page shows LICENSE"
+else
+  fail "installer: no licence page with LICENSE in $nsi"
+fi
+
+# The Windows host code, cross-built with its tests' scenarios program.
+winhost=$out/windows-host
+scenarios=$winhost/tests/platforms/lanterfell_scenarios.exe
+{ cmake -S "$root" -B "$winhost" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" &&
+  cmake --build "$winhost" --target lanterfell_scenarios -j "$lt_jobs"; } >"$winhost.log" 2>&1 ||
+  { fail "building the Windows scenarios program (see $winhost.log)"; tail -n 30 "$winhost.log"; }
+
+# The previous version: the same sources with a lower version number, whose
+# installer is made as the release's is.
+older_version=$(echo "$version" | awk -F. '{
+  for (i = NF; i > 0; i--) if ($i > 0) { $i--; for (j = i + 1; j <= NF; j++) $j = 0; break }
+  s = $1; for (i = 2; i <= NF; i++) s = s "." $i; print s }')
+older_src=$out/older-src
+older=$out/older
+rm -rf "$older_src"
+mkdir -p "$older_src"
+(cd "$root" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -C "$older_src" -xf -
+sed -i "s/^project(lanterfell_trem VERSION $version /project(lanterfell_trem VERSION $older_version /" "$older_src/CMakeLists.txt"
+older_setup=$older/packages/lanterfell-trem-$older_version-windows-x86_64-setup.exe
+{ grep -q "^project(lanterfell_trem VERSION $older_version " "$older_src/CMakeLists.txt" &&
+  cmake -S "$older_src" -B "$older" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$older_src/cmake/toolchains/mingw-w64.cmake" -DLT_PRESETS_FROM="$out/linux/presets" &&
+  cmake --build "$older" -j "$lt_jobs" && (cd "$older" && cpack -G NSIS); } >"$older.log" 2>&1 &&
+  [ -f "$older_setup" ] || { fail "making the installer of version $older_version (see $older.log)"; tail -n 30 "$older.log"; }
+
+wineprefix=$out/wine
+rm -rf "$wineprefix"
+lt_wine_prefix "$wineprefix" "$out/wineboot.log" || fail "wineboot (see $out/wineboot.log)"
+trap '"$lt_wineserver" -k >/dev/null 2>&1 || true' EXIT
+drive=$WINEPREFIX/drive_c
+# Runs a Windows program and waits until every wine process has ended (an
+# uninstaller goes on from a copy of itself); prints its exit code.
+wine_run() {
+  echo "== $*" >>"$winlog"
+  "$lt_wine" "$@" </dev/null >>"$winlog" 2>&1
+  code=$?
+  "$lt_wineserver" -w
+  echo $code
+}
+# The entry's values, read once into $scratch/entry; reg_value NAME gives one.
+read_entry() { "$lt_wine" reg query "$key" 2>/dev/null | tr -d '\r' >"$scratch/entry"; }
+reg_value() { sed -n "s/^ *$1 *REG_[A-Z]* *//p" "$scratch/entry"; }
+entries() { # the Add/Remove Programs entries named as ours
+  "$lt_wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    grep -c "^ *DisplayName *REG_SZ *$product\$"
+}
+# The files wine's folders for programs and their data hold, one a line.
+snapshot() {
+  (cd "$drive" && find "Program Files" "Program Files (x86)" ProgramData -type f | LC_ALL=C sort)
+}
+# The installed part of the system tree, copied from the prefix into `$1`.
+installed_view() {
+  rm -rf "$1"
+  for c in $components; do
+    d=$(component_dir "$c")
+    if [ -e "$drive/$d" ]; then
+      mkdir -p "$1/$(dirname "$d")"
+      cp -a "$drive/$d" "$1/$d"
+    fi
+  done
+}
+# KiB, each file rounded up, of the expected files of the components `$@`.
+size_of() {
+  for c in "$@"; do find "$expected/$(component_dir "$c")" -type f -printf '%s\n'; done |
+    awk '{ kib += int(($1 + 1023) / 1024) } END { print kib + 0 }'
+}
+# The entry's values after an install of `$1` with the components `$2` (a
+# comma list, in the installer's order).
+check_entry() {
+  what=$1; want_version=$2; want_components=$3
+  read_entry
+  n=$(entries)
+  [ "$n" = 1 ] || fail "$what: $n Add/Remove Programs entries, not one"
+  size=$(printf '%d' "$(reg_value EstimatedSize)")
+  want_size=$(size_of $(echo "$want_components" | tr ',' ' '))
+  uninstaller='"C:\Program Files\Velmorin\'"$product"'\Uninstall.exe"'
+  for pair in "DisplayName=$product" "DisplayVersion=$want_version" "Publisher=Velmorin" "URLInfoAbout=$url" \
+              "UninstallString=$uninstaller" "QuietUninstallString=$uninstaller /S" "Components=$want_components"; do
+    name=${pair%%=*}
+    got=$(reg_value "$name")
+    [ "$got" = "${pair#*=}" ] || fail "$what: $name is '$got', not '${pair#*=}'"
+  done
+  [ "$size" = "$want_size" ] || fail "$what: EstimatedSize is $size KiB, not $want_size"
+  ok "$what: one Add/Remove Programs entry, $product $want_version by Velmorin, $url, $want_size KiB, components $want_components"
+}
+# After an uninstall (`$1`): the prefix holds the files listed in `$2` again,
+# and neither the registry nor the file system anything else of ours.
+check_clean() {
+  what=$1
+  snapshot >"$scratch/list"
+  same_list "$what: the files are those before the install" "$2"
+  for d in "Program Files/Velmorin" "Program Files/Common Files/VST3" "Program Files/Common Files/CLAP" \
+           "Program Files/Common Files/LV2"; do
+    [ ! -e "$drive/$d" ] || fail "$what: $d remains"
+  done
+  if grep -qi -e 'lanterfell' -e 'velmorin' "$WINEPREFIX/system.reg"; then
+    fail "$what: the registry still names us: $(grep -i -e lanterfell -e velmorin "$WINEPREFIX/system.reg" | head -n 3)"
+  else
+    ok "$what: nothing of ours in the registry"
+  fi
+}
+base=$scratch/prefix-files
+snapshot >"$base.want"
+
+# ---- refused runs write nothing
+sed "s|^ *OutFile .*|  OutFile \"$scratch/as-32bit-setup.exe\"|" "$nsi" >"$scratch/as-32bit.nsi"
+makensis -DLT_AS_32BIT "$scratch/as-32bit.nsi" >"$scratch/makensis.log" 2>&1 || fail "makensis of the 32-bit check (see $scratch/makensis.log)"
+for case in "an unknown component|$setup|/S /COMPONENTS=vst3,bogus" "no component|$setup|/S /COMPONENTS=" \
+            "a quoted list|$setup|/S \"/COMPONENTS=vst3, clap\"" "on a 32-bit Windows (the check forced)|$scratch/as-32bit-setup.exe|/S"; do
+  what=${case%%|*}; rest=${case#*|}; exe=${rest%%|*}; args=${rest#*|}
+  code=$(eval "wine_run \"\$exe\" $args")
+  snapshot >"$scratch/list"
+  if [ "$code" = 2 ] && cmp -s "$scratch/list" "$base.want" && [ "$(entries)" = 0 ]; then
+    ok "installer refuses $what: exit code 2, nothing written"
+  else
+    fail "installer with $what: exit code $code, $(diff "$base.want" "$scratch/list" | grep -c '^>') files written, $(entries) entries"
+  fi
+done
+
+# ---- a silent install of everything
+code=$(wine_run "$setup" /S)
+[ "$code" = 0 ] || fail "silent install: exit code $code"
+installed_view "$scratch/view"
+if "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+  ok "silent install: $(cat "$scratch/tree")"
+else
+  fail "silent install: the installed tree"; cat "$scratch/tree"
+fi
+check_entry "silent install" "$version" "vst3,clap,lv2,presets"
+
+# The Windows host code loads the installed modules and renders the Linux samples.
+installed='C:\Program Files\Common Files'
+renders=$scratch/installed-renders
+rm -rf "$renders"
+mkdir -p "$renders"
+"$lt_wine" "$scenarios" render-installed "$renders/platforms-out" \
+  "$installed\\VST3\\lanterfell_trem.vst3\\Contents\\x86_64-win\\lanterfell_trem.vst3" "$installed\\CLAP\\lanterfell_trem.clap" \
+  "$installed\\LV2\\lanterfell_trem.lv2\\lanterfell_trem.dll" </dev/null >"$renders.log" 2>&1 ||
+  { fail "the scenarios from the installed modules (see $renders.log)"; tail -n 5 "$renders.log"; }
+"$lt_wineserver" -w
+if lt_compare_scenarios "$native" "$renders" "the installed Windows modules" "$renders.log" >"$scratch/compared" 2>&1; then
+  ok "installed VST 3, CLAP and LV2 modules under wine: $(head -n 1 "$scratch/compared")"
+else
+  fail "installed modules' renders differ from Linux's: $(cat "$scratch/compared")"
+fi
+
+# ---- the same version again repairs
+rm -f "$drive/Program Files/Common Files/CLAP/lanterfell_trem.clap"
+echo damaged >"$drive/Program Files/Common Files/VST3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
+code=$(wine_run "$setup" /S)
+installed_view "$scratch/view"
+if [ "$code" = 0 ] && "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+  ok "the same version again repairs a removed and a damaged file"
+else
+  fail "the same version again (exit code $code)"; cat "$scratch/tree"
+fi
+check_entry "the same version again" "$version" "vst3,clap,lv2,presets"
+
+# ---- uninstall: a user's preset beside ours stays, nothing else of ours
+own="ProgramData/VST3 Presets/Velmorin/$product/My Own.vstpreset"
+printf 'a preset of my own\n' >"$drive/$own"
+code=$(wine_run "C:\\Program Files\\Velmorin\\$product\\Uninstall.exe" /S)
+[ "$code" = 0 ] || fail "silent uninstall: exit code $code"
+if [ "$(cat "$drive/$own" 2>/dev/null)" = "a preset of my own" ]; then
+  ok "uninstall keeps the user's preset in the VST 3 preset folder"
+else
+  fail "uninstall removed or changed the user's preset $own"
+fi
+{ cat "$base.want"; echo "$own"; } | LC_ALL=C sort >"$scratch/after-uninstall.want"
+check_clean "uninstall" "$scratch/after-uninstall.want"
+rm -rf "$drive/ProgramData/VST3 Presets"
+
+# ---- one component left out in silent mode
+for left_out in $components; do
+  chosen=$(for c in $components; do [ "$c" = "$left_out" ] || printf '%s,' "$c"; done | sed 's/,$//')
+  code=$(wine_run "$setup" /S "/COMPONENTS=$chosen")
+  [ "$code" = 0 ] || fail "install without $left_out: exit code $code"
+  [ ! -e "$drive/$(component_dir "$left_out")" ] && ok "install without $left_out: $(component_dir "$left_out") absent" ||
+    fail "install without $left_out: $(component_dir "$left_out") exists"
+  for c in $components; do
+    [ "$c" != "$left_out" ] || continue
+    d=$(component_dir "$c")
+    diff -r "$expected/$d" "$drive/$d" >"$scratch/diff" 2>&1 && ok "install without $left_out: $d as expected" ||
+      { fail "install without $left_out: $d"; cat "$scratch/diff"; }
+  done
+  check_entry "install without $left_out" "$version" "$chosen"
+  code=$(wine_run "C:\\Program Files\\Velmorin\\$product\\Uninstall.exe" /S)
+  check_clean "uninstall after the install without $left_out" "$base.want"
+done
+
+# ---- over an older version, and the older one over the newer
+code=$(wine_run "$older_setup" /S /COMPONENTS=vst3,presets)
+read_entry
+[ "$code" = 0 ] && [ "$(reg_value DisplayVersion)" = "$older_version" ] && ok "version $older_version installed" ||
+  fail "installing version $older_version: exit code $code"
+code=$(wine_run "$setup" /S)
+[ "$code" = 0 ] || fail "install over $older_version: exit code $code"
+check_entry "install over $older_version, which had vst3 and presets" "$version" "vst3,presets"
+for c in clap lv2; do
+  [ ! -e "$drive/$(component_dir "$c")" ] || fail "install over $older_version: $c installed, which the older one left out"
+done
+code=$(wine_run "$setup" /S /COMPONENTS=vst3,clap,lv2,presets)
+installed_view "$scratch/view"
+if [ "$code" = 0 ] && "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+  ok "install over $older_version, then every component: the new files, exactly"
+else
+  fail "install over $older_version (exit code $code)"; cat "$scratch/tree"
+fi
+check_entry "install over $older_version, then every component" "$version" "vst3,clap,lv2,presets"
+code=$(wine_run "$older_setup" /S)
+installed_view "$scratch/view"
+read_entry
+if [ "$code" = 2 ] && [ "$(reg_value DisplayVersion)" = "$version" ] &&
+   "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+  ok "the older installer refuses to replace $version in silent mode, and leaves it whole"
+else
+  fail "the older installer over $version: exit code $code, version $(reg_value DisplayVersion)"; cat "$scratch/tree"
+fi
+code=$(wine_run "C:\\Program Files\\Velmorin\\$product\\Uninstall.exe" /S)
+check_clean "uninstall after the upgrade" "$base.want"
+"$lt_wineserver" -k >/dev/null 2>&1 || true
+trap - EXIT
