@@ -251,6 +251,11 @@ check_entry "install over $older_version, which had vst3 and presets" "$version"
 for c in clap lv2; do
   [ ! -e "$drive/$(component_dir "$c")" ] || fail "install over $older_version: $c installed, which the older one left out"
 done
+for c in vst3 presets; do
+  d=$(component_dir "$c")
+  diff -r "$expected/$d" "$drive/$d" >"$scratch/diff" 2>&1 && ok "install over $older_version: $d holds the new files" ||
+    { fail "install over $older_version: $d"; cat "$scratch/diff"; }
+done
 code=$(wine_run "$setup" /S /COMPONENTS=vst3,clap,lv2,presets)
 installed_view "$scratch/view"
 if [ "$code" = 0 ] && "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
