@@ -21,10 +21,11 @@
 
 #include "factory_presets.h"
 #include "host/lv2_host.h"
+#include "host/memory_stream.h"
 #include "host/plugin_host.h"
+#include "host/preset_files.h"
 #include "host/process_block.h"
 #include "host/reference.h"
-#include "vstpreset.h"
 
 namespace {
 
@@ -201,15 +202,11 @@ TEST(Lv2Discovery, EveryPortAsPublished) {
 // The float32 plain values a VST 3 preset file of this build holds: its
 // component state, Rate then Amount.
 std::pair<float, float> vst3PresetValues(const char* name) {
-    std::ifstream file(std::string(LT_PRESETS_DIR) + "/" + name + ".vstpreset", std::ios::binary);
-    const vstpreset::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    vstpreset::Preset preset;
     std::string error;
-    EXPECT_TRUE(vstpreset::read(bytes, "", preset, error)) << name << ": " << error;
-    EXPECT_EQ(preset.component.size(), 8u) << name;
-    float v[2] = {-1.0f, -1.0f};
-    if (preset.component.size() == 8) std::memcpy(v, preset.component.data(), 8);  // little-endian hosts only
-    return {v[0], v[1]};
+    const std::vector<uint8_t> state = host::factoryPresetState(LT_PRESETS_DIR, name, error);
+    EXPECT_EQ(state.size(), 8u) << name << ": " << error;
+    if (state.size() != 8) return {-1.0f, -1.0f};
+    return {host::blobSlot(state, 0), host::blobSlot(state, 1)};
 }
 
 // The presets of a plug-in by label, with the port values lilv's state gives.
