@@ -112,6 +112,13 @@ TEST(Lv2Discovery, FindsBothPluginsAndNothingElse) {
         EXPECT_STREQ(lilv_node_as_string(projectName), "Lanterfell tremolo example");
         lilv_node_free(projectName);
         lilv_node_free(project);
+        // The terms of LICENSE.
+        Node license("http://usefulinc.com/ns/doap#license");
+        LilvNodes* licenses = lilv_plugin_get_value(p, license);
+        ASSERT_EQ(lilv_nodes_size(licenses), 1u) << c.uri;
+        EXPECT_TRUE(lilv_node_is_uri(lilv_nodes_get_first(licenses)));
+        EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(licenses)), "http://opensource.org/licenses/MIT");
+        lilv_nodes_free(licenses);
         // The project version's second and third numbers.
         for (const auto& [predicate, want] :
              {std::pair{"minorVersion", LT_VERSION_MINOR}, std::pair{"microVersion", LT_VERSION_MICRO}}) {
