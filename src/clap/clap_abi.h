@@ -1,8 +1,9 @@
 // Our declarations of the CLAP 1.2 binary interface: the records, tables,
-// constants and ids a parameterised audio effect without a GUI needs, written
-// from the published layout. Every record's size, alignment and field offsets
-// are checked below; they are the same on x86-64 (Linux, macOS, Windows) and
-// arm64. Plain C records only: the host calls through them from C.
+// constants and ids a parameterised audio effect without a GUI, with factory
+// presets, needs, written from the published layout. Every record's size,
+// alignment and field offsets are checked below; they are the same on x86-64
+// (Linux, macOS, Windows) and arm64. Plain C records only: the host calls
+// through them from C.
 #pragma once
 
 #include <cstddef>

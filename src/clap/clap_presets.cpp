@@ -6,7 +6,6 @@
 #include "clap_presets.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <string_view>
 
 #include "clap_plugin.h"
@@ -21,8 +20,6 @@ namespace {
 using namespace clap;
 using presets::FactoryPreset;
 using presets::factoryPresets;
-
-inline constexpr uint32_t kPresetCount = static_cast<uint32_t>(std::size(factoryPresets));
 
 // The table gives each preset's values by name; they are the parameters of
 // these indexes.
