@@ -6,7 +6,6 @@
 #include "clap_presets.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "clap_plugin.h"
 #include "clap_texts.h"
@@ -23,8 +22,12 @@ using presets::factoryPresets;
 
 // The table gives each preset's values by name; they are the parameters of
 // these indexes.
-constexpr bool titled(std::size_t index, std::u16string_view title) {
-    return std::u16string_view(parameterInfo[index].title) == title;
+constexpr bool titled(std::size_t index, const char16_t* title) {
+    const lt::TextUnit* own = parameterInfo[index].title;
+    for (; *title != 0; ++own, ++title) {
+        if (*own != *title) return false;
+    }
+    return *own == 0;
 }
 static_assert(kParameterCount == 2 && titled(0, u"Rate") && titled(1, u"Amount"),
               "a preset row holds Rate and Amount, the parameters of index 0 and 1");
