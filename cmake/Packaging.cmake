@@ -1,14 +1,15 @@
 # Release packages with CPack, made from what `cmake --install` installs (the
 # components vst3, clap, lv2 and presets), never the user component:
-#   Linux    lanterfell-trem-<version>-linux-<arch>.tar.gz  lib/vst3/... share/vst3/presets/...
+#   Linux    lanterfell-trem-<version>-linux-<arch>.tar.gz  lib/vst3/... share/vst3/presets/... LICENSE
 #            lanterfell-trem_<version>-1_<arch>.deb         the same under /usr, with the Debian
-#                                                            copyright and changelog
+#                                                            copyright (the terms) and changelog
 #   Windows  lanterfell-trem-<version>-windows-x86_64.zip   Program Files/Common Files/VST3/...
 #            (the MinGW build)                              ProgramData/VST3 Presets/...
 #            lanterfell-trem-<version>-windows-x86_64-setup.exe  the same, as an installer
 #                                                            (NSIS) with one component per area
 #   macOS    lanterfell-trem-<version>-macos-universal.zip  Library/Audio/Plug-Ins/VST3/...
 #            (the universal build)                          Library/Audio/Presets/...
+# The .zip files, like the .tar.gz, hold LICENSE at their top.
 # Run `cpack` in the build folder, or packaging/make-packages.sh for all four.
 # The packages land in <build>/packages/.
 
@@ -33,7 +34,9 @@ set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 # The install rules copy the built module as it is; it is stripped in the
 # staged tree instead (CPACK_STRIP_FILES only reaches install(TARGETS)).
 set(CPACK_LT_STRIP "${CMAKE_STRIP}")
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake")
+set(CPACK_LT_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake"
+                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake")
 if(WIN32)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/windows/NsisSections.cmake")
 endif()

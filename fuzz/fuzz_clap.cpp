@@ -1,21 +1,27 @@
 // Fuzz target: the CLAP plug-ins, mono and stereo, through any order of
 // process calls with any event lists (parameter values of any id, time and
 // value, other types and spaces, records whose size does not fit their
-// type, times past the block), flush, reset, reactivation, and state loads
+// type, times past the block), flush, reset, reactivation, state loads
 // and saves through streams that move any number of bytes per call, fail,
-// stall or lie. It checks that process answers as the buffers allow, that
-// nothing is read outside the event list, that finite input gives finite
-// output within the tremolo's gain (0 to 2), that get_value stays a finite
-// normalized value, that a refused load changes nothing, and that a load
-// that succeeded saves again as exactly the adjusted values it read.
+// stall or lie, and preset loads of any kind, location and key. It checks
+// that process answers as the buffers allow, that nothing is read outside
+// the event list, that finite input gives finite output within the
+// tremolo's gain (0 to 2), that get_value stays a finite normalized value,
+// that a refused load changes nothing, that a load that succeeded saves
+// again as exactly the adjusted values it read, and that a preset load
+// succeeds exactly for a factory preset's key, with the host told as it
+// offers.
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "factory_presets.h"
 #include "fuzz_host.h"
 #include "host/clap_host.h"
 #include "host/clap_process.h"
 #include "host/clap_streams.h"
+#include "host/reference.h"
 
 namespace {
 
@@ -135,6 +141,63 @@ void load(host::ClapPlugin& p, Input& in) {
     checkValues(p);
 }
 
+// A load key: a factory preset's, one with a byte changed, cut or added, or
+// any bytes (NUL ends them, as for any C text); or none.
+const char* presetKey(Input& in, std::string& key) {
+    const presets::FactoryPreset& row = in.pick(presets::factoryPresets);
+    key = row.name;
+    switch (in.u8() % 6) {
+        case 0: return nullptr;
+        case 1: key[in.below(static_cast<uint32_t>(key.size()))] = static_cast<char>(in.u8()); break;
+        case 2: key.resize(in.below(static_cast<uint32_t>(key.size()))); break;
+        case 3: key.push_back(static_cast<char>(in.u8())); break;
+        case 4: {
+            const std::vector<uint8_t> typed = in.bytes(in.u8() % 40);
+            key.assign(typed.begin(), typed.end());
+            break;
+        }
+        default: break;
+    }
+    key = key.c_str();  // up to the first NUL, as the plug-in reads it
+    return key.c_str();
+}
+
+void presetLoad(host::ClapPlugin& p, Input& in) {
+    const std::vector<uint8_t> before = saveClean(p);
+    std::string key, path;
+    const char* keyText = presetKey(in, key);
+    const uint32_t kind = in.flag() ? clap::kPresetLocationPlugin : in.flag() ? clap::kPresetLocationFile : in.u32();
+    const char* location = nullptr;
+    if (in.u8() % 4 == 0) {
+        const std::vector<uint8_t> typed = in.bytes(in.u8() % 40);
+        path.assign(typed.begin(), typed.end());
+        location = path.c_str();
+    }
+    const host::ClapHost& h = p.hostDouble;
+    const std::size_t errors = h.presetErrors.size(), loaded = h.presetsLoaded.size(), rescans = h.rescans.size();
+    const bool ok = p.presetLoad->from_location(p.plugin, kind, location, keyText);
+    const presets::FactoryPreset* row = nullptr;
+    for (const presets::FactoryPreset& r : presets::factoryPresets) {
+        if (keyText != nullptr && key == r.name) row = &r;
+    }
+    FUZZ_CHECK(ok == (kind == clap::kPresetLocationPlugin && location == nullptr && row != nullptr));
+    const bool told = h.offerPresetLoad;
+    if (!ok) {
+        FUZZ_CHECK(saveClean(p) == before);
+        FUZZ_CHECK(h.presetErrors.size() == errors + (told ? 1 : 0));
+        FUZZ_CHECK(h.presetsLoaded.size() == loaded && h.rescans.size() == rescans);
+        return;
+    }
+    // The values a VST 3 processor stores for the controller's normalized values of the row.
+    const float rate = host::plainFor(0, plainToNormalized(parameterInData[0], row->rateHz));
+    const float amount = host::plainFor(1, plainToNormalized(parameterInData[1], row->amountPercent));
+    FUZZ_CHECK(saveClean(p) == host::stateBlob(rate, amount));
+    FUZZ_CHECK(h.presetErrors.size() == errors);
+    FUZZ_CHECK(h.presetsLoaded.size() == loaded + (told ? 1 : 0));
+    FUZZ_CHECK(h.rescans.size() == rescans + (h.offerParams ? 1 : 0));
+    checkValues(p);
+}
+
 void save(host::ClapPlugin& p, Input& in) {
     const std::vector<uint8_t> clean = saveClean(p);
     host::ClapOStream out;
@@ -172,10 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     host::ClapPlugin p(host::sharedClap().factory(), stereo ? host::kClapStereoId : host::kClapMonoId);
     FUZZ_CHECK(p.plugin != nullptr);
     p.hostDouble.offerParams = in.flag();
+    p.hostDouble.offerPresetLoad = in.flag();
     FUZZ_CHECK(p.init());
     bool processing = false;
     while (!in.empty()) {
-        switch (in.u8() % 10) {
+        switch (in.u8() % 11) {
             case 0: {
                 const double rate = in.pick(rates);
                 const bool ok = p.activate(rate, 1, 4096);
@@ -213,6 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             case 9:
                 if (p.active) p.plugin->reset(p.plugin);
                 break;
+            case 10: presetLoad(p, in); break;
         }
     }
     if (processing) p.stopProcessing();

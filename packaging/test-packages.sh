@@ -4,6 +4,9 @@
 #    component under a scratch HOME) puts the bundle and the factory presets
 #    where hosts look;
 #  - each package's file list equals the expected layout, file for file;
+#  - the terms: LICENSE at the top of the .tar.gz and both .zip files, the
+#    same bytes as the source's; the .deb's copyright file names them Expat
+#    with the same text (and the .deb has no other license file);
 #  - the .deb's control fields, and lintian finds no error in it;
 #  - the .deb unpacked into a scratch root (dpkg -x), and the .tar.gz into a
 #    scratch /usr/local: plugin-render loads each format from there (VST 3
@@ -92,9 +95,12 @@ top=lanterfell-trem-$version-linux-x86_64
 { bundle_files x86_64-linux lanterfell_trem.so | sed "s|^|$top/lib/vst3/|"
   lv2_files lanterfell_trem.so | sed "s|^|$top/lib/lv2/|"
   echo "$top/lib/clap/lanterfell_trem.clap"
-  presets_under "$top/share/vst3/presets/$vendor_plugin"; } >"$scratch/want-tgz"
+  presets_under "$top/share/vst3/presets/$vendor_plugin"
+  echo "$top/LICENSE"; } >"$scratch/want-tgz"
 tar tzf "$tgz" | grep -v '/$' >"$scratch/list"
 same_list ".tar.gz contents" "$scratch/want-tgz"
+tar xzf "$tgz" -O "$top/LICENSE" >"$scratch/license" 2>/dev/null && cmp -s "$scratch/license" "$root/LICENSE" &&
+  ok ".tar.gz: LICENSE is the source's" || fail ".tar.gz: LICENSE differs from the source's"
 
 { bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|./usr/lib/vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|./usr/lib/lv2/|'
@@ -103,14 +109,27 @@ same_list ".tar.gz contents" "$scratch/want-tgz"
   printf '%s\n' ./usr/share/doc/lanterfell-trem/copyright ./usr/share/doc/lanterfell-trem/changelog.Debian.gz; } >"$scratch/want-deb"
 dpkg-deb --fsys-tarfile "$deb" | tar tf - | grep -v '/$' >"$scratch/list"
 same_list ".deb contents" "$scratch/want-deb"
+# The copyright file's license paragraph, unfolded (" ." is an empty line),
+# is LICENSE after its title and copyright line.
+dpkg-deb --fsys-tarfile "$deb" | tar xf - -O ./usr/share/doc/lanterfell-trem/copyright >"$scratch/copyright"
+sed -n '/^License: Expat$/,/^[^ ]/{/^ /p}' "$scratch/copyright" | sed 's/^ //; s/^\.$//' >"$scratch/copyright-text"
+sed '1,/^Copyright (c) /d' "$root/LICENSE" | sed '1{/^$/d}' >"$scratch/license-text"
+if grep -q '^Copyright: 2026 Velmorin$' "$scratch/copyright" && cmp -s "$scratch/copyright-text" "$scratch/license-text"; then
+  ok ".deb: the copyright file holds LICENSE's terms as Expat"
+else
+  fail ".deb: the copyright file does not hold LICENSE's terms"; diff "$scratch/license-text" "$scratch/copyright-text"
+fi
 
 wtop=lanterfell-trem-$version-windows-x86_64
 { bundle_files x86_64-win lanterfell_trem.vst3 | sed "s|^|$wtop/Program Files/Common Files/VST3/|"
   lv2_files lanterfell_trem.dll | sed "s|^|$wtop/Program Files/Common Files/LV2/|"
   echo "$wtop/Program Files/Common Files/CLAP/lanterfell_trem.clap"
-  presets_under "$wtop/ProgramData/VST3 Presets/$vendor_plugin"; } >"$scratch/want-zip"
+  presets_under "$wtop/ProgramData/VST3 Presets/$vendor_plugin"
+  echo "$wtop/LICENSE"; } >"$scratch/want-zip"
 (cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$zip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list ".zip contents" "$scratch/want-zip"
+cmp -s "$scratch/zip/$wtop/LICENSE" "$root/LICENSE" && ok ".zip: LICENSE is the source's" ||
+  fail ".zip: LICENSE differs from the source's"
 if x86_64-w64-mingw32-objdump -p "$scratch/zip/$wtop/Program Files/Common Files/VST3/lanterfell_trem.vst3/Contents/x86_64-win/lanterfell_trem.vst3" |
    grep -q '\] GetPluginFactory$'; then ok ".zip: the stripped Windows module exports GetPluginFactory"; else fail ".zip: GetPluginFactory not exported"; fi
 for f in "$scratch/zip/$wtop/ProgramData/VST3 Presets/$vendor_plugin"/*.vstpreset; do
@@ -123,9 +142,12 @@ mtop=lanterfell-trem-$version-macos-universal
   printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
     sed "s|^|$mtop/Library/Audio/Plug-Ins/CLAP/lanterfell_trem.clap/Contents/|"
   lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/Library/Audio/Plug-Ins/LV2/|"
-  presets_under "$mtop/Library/Audio/Presets/$vendor_plugin"; } >"$scratch/want-maczip"
+  presets_under "$mtop/Library/Audio/Presets/$vendor_plugin"
+  echo "$mtop/LICENSE"; } >"$scratch/want-maczip"
 (cd "$scratch" && rm -rf maczip && mkdir maczip && cd maczip && unzip -q "$maczip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "macOS .zip contents" "$scratch/want-maczip"
+cmp -s "$scratch/maczip/$mtop/LICENSE" "$root/LICENSE" && ok "macOS .zip: LICENSE is the source's" ||
+  fail "macOS .zip: LICENSE differs from the source's"
 machos=$(cd "$scratch/maczip" && find . -type f \( -path '*/Contents/MacOS/*' -o -name '*.dylib' \) | sed "s|^\.|$scratch/maczip|")
 if python3 "$root/scripts/macos/check_signature.py" $machos >"$scratch/signatures" 2>&1; then
   ok "macOS .zip: each Mach-O universal (x86_64, arm64), each arm64 slice validly ad-hoc signed"

@@ -129,8 +129,8 @@ void checkState(IPluginFactory* factory, const Plugin& plugin, const presets::Fa
     const auto plain = [&](ParamID id) {
         return edit->lpVtbl->normalizedParamToPlain(edit, id, edit->lpVtbl->getParamNormalized(edit, id));
     };
-    const auto near = [](double got, double want) { return std::fabs(got - want) <= 1e-6 * std::fabs(want) + 1e-9; };
-    if (!near(plain(plugin.rateId), row.rateHz) || !near(plain(plugin.amountId), row.amountPercent))
+    const auto nearly = [](double got, double want) { return std::fabs(got - want) <= 1e-6 * std::fabs(want) + 1e-9; };
+    if (!nearly(plain(plugin.rateId), row.rateHz) || !nearly(plain(plugin.amountId), row.amountPercent))
         fail(std::string("the state of ") + row.name + " does not hold its Rate and Amount");
     edit->lpVtbl->terminate(edit);
 }

@@ -1,8 +1,9 @@
 // Our declarations of the CLAP 1.2 binary interface: the records, tables,
-// constants and ids a parameterised audio effect without a GUI needs, written
-// from the published layout. Every record's size, alignment and field offsets
-// are checked below; they are the same on x86-64 (Linux, macOS, Windows) and
-// arm64. Plain C records only: the host calls through them from C.
+// constants and ids a parameterised audio effect without a GUI, with factory
+// presets, needs, written from the published layout. Every record's size,
+// alignment and field offsets are checked below; they are the same on x86-64
+// (Linux, macOS, Windows) and arm64. Plain C records only: the host calls
+// through them from C.
 #pragma once
 
 #include <cstddef>
@@ -307,6 +308,120 @@ struct clap_host_log {
     void (*log)(const clap_host* host, int32_t severity, const char* msg);
 };
 
+// ---- Preset discovery and preset load -----------------------------------------
+
+// The final ids and the ids of the drafts with the same layout (1.1.8 to
+// 1.1.10), which name the same records.
+inline constexpr char kPresetDiscoveryFactoryId[] = "clap.preset-discovery-factory/2";
+inline constexpr char kPresetDiscoveryFactoryIdCompat[] = "clap.preset-discovery-factory/draft-2";
+inline constexpr char kExtPresetLoad[] = "clap.preset-load/2";
+inline constexpr char kExtPresetLoadCompat[] = "clap.preset-load.draft/2";
+
+inline constexpr uint32_t kPresetLocationFile = 0;
+inline constexpr uint32_t kPresetLocationPlugin = 1;
+
+inline constexpr uint32_t kPresetIsFactoryContent = 1;
+inline constexpr uint32_t kPresetIsUserContent = 2;
+inline constexpr uint32_t kPresetIsDemoContent = 4;
+inline constexpr uint32_t kPresetIsFavorite = 8;
+
+using clap_timestamp = uint64_t;
+inline constexpr clap_timestamp kTimestampUnknown = 0;
+
+struct clap_universal_plugin_id {
+    const char* abi;
+    const char* id;
+};
+
+struct clap_preset_discovery_metadata_receiver {
+    void* receiver_data;
+    void (*on_error)(const clap_preset_discovery_metadata_receiver* receiver, int32_t os_error, const char* error_message);
+    bool (*begin_preset)(const clap_preset_discovery_metadata_receiver* receiver, const char* name, const char* load_key);
+    void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver* receiver, const clap_universal_plugin_id* plugin_id);
+    void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver* receiver, const char* soundpack_id);
+    void (*set_flags)(const clap_preset_discovery_metadata_receiver* receiver, uint32_t flags);
+    void (*add_creator)(const clap_preset_discovery_metadata_receiver* receiver, const char* creator);
+    void (*set_description)(const clap_preset_discovery_metadata_receiver* receiver, const char* description);
+    void (*set_timestamps)(const clap_preset_discovery_metadata_receiver* receiver, clap_timestamp creation_time,
+                           clap_timestamp modification_time);
+    void (*add_feature)(const clap_preset_discovery_metadata_receiver* receiver, const char* feature);
+    void (*add_extra_info)(const clap_preset_discovery_metadata_receiver* receiver, const char* key, const char* value);
+};
+
+struct clap_preset_discovery_filetype {
+    const char* name;
+    const char* description;
+    const char* file_extension;
+};
+
+struct clap_preset_discovery_location {
+    uint32_t flags;
+    const char* name;
+    uint32_t kind;
+    const char* location;
+};
+
+struct clap_preset_discovery_soundpack {
+    uint32_t flags;
+    const char* id;
+    const char* name;
+    const char* description;
+    const char* homepage_url;
+    const char* vendor;
+    const char* image_path;
+    clap_timestamp release_timestamp;
+};
+
+struct clap_preset_discovery_provider_descriptor {
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;
+};
+
+struct clap_preset_discovery_provider {
+    const clap_preset_discovery_provider_descriptor* desc;
+    void* provider_data;
+    bool (*init)(const clap_preset_discovery_provider* provider);
+    void (*destroy)(const clap_preset_discovery_provider* provider);
+    bool (*get_metadata)(const clap_preset_discovery_provider* provider, uint32_t location_kind, const char* location,
+                         const clap_preset_discovery_metadata_receiver* metadata_receiver);
+    const void* (*get_extension)(const clap_preset_discovery_provider* provider, const char* extension_id);
+};
+
+struct clap_preset_discovery_indexer {
+    clap_version_t clap_version;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    void* indexer_data;
+    bool (*declare_filetype)(const clap_preset_discovery_indexer* indexer, const clap_preset_discovery_filetype* filetype);
+    bool (*declare_location)(const clap_preset_discovery_indexer* indexer, const clap_preset_discovery_location* location);
+    bool (*declare_soundpack)(const clap_preset_discovery_indexer* indexer,
+                              const clap_preset_discovery_soundpack* soundpack);
+    const void* (*get_extension)(const clap_preset_discovery_indexer* indexer, const char* extension_id);
+};
+
+struct clap_preset_discovery_factory {
+    uint32_t (*count)(const clap_preset_discovery_factory* factory);
+    const clap_preset_discovery_provider_descriptor* (*get_descriptor)(const clap_preset_discovery_factory* factory,
+                                                                       uint32_t index);
+    const clap_preset_discovery_provider* (*create)(const clap_preset_discovery_factory* factory,
+                                                    const clap_preset_discovery_indexer* indexer,
+                                                    const char* provider_id);
+};
+
+struct clap_plugin_preset_load {
+    bool (*from_location)(const clap_plugin* plugin, uint32_t location_kind, const char* location, const char* load_key);
+};
+
+struct clap_host_preset_load {
+    void (*on_error)(const clap_host* host, uint32_t location_kind, const char* location, const char* load_key,
+                     int32_t os_error, const char* msg);
+    void (*loaded)(const clap_host* host, uint32_t location_kind, const char* location, const char* load_key);
+};
+
 }  // extern "C"
 
 // ---- The layout, as published -----------------------------------------------
@@ -509,6 +624,82 @@ LT_CLAP_AT(clap_host_latency, changed, 0);
 LT_CLAP_AT(clap_plugin_tail, get, 0);
 LT_CLAP_AT(clap_host_tail, changed, 0);
 LT_CLAP_AT(clap_host_log, log, 0);
+
+LT_CLAP_RECORD(clap_universal_plugin_id, 16, 8);
+LT_CLAP_AT(clap_universal_plugin_id, abi, 0);
+LT_CLAP_AT(clap_universal_plugin_id, id, 8);
+
+LT_CLAP_RECORD(clap_preset_discovery_metadata_receiver, 88, 8);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, receiver_data, 0);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, on_error, 8);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, begin_preset, 16);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, add_plugin_id, 24);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, set_soundpack_id, 32);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, set_flags, 40);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, add_creator, 48);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, set_description, 56);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, set_timestamps, 64);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, add_feature, 72);
+LT_CLAP_AT(clap_preset_discovery_metadata_receiver, add_extra_info, 80);
+
+LT_CLAP_RECORD(clap_preset_discovery_filetype, 24, 8);
+LT_CLAP_AT(clap_preset_discovery_filetype, name, 0);
+LT_CLAP_AT(clap_preset_discovery_filetype, description, 8);
+LT_CLAP_AT(clap_preset_discovery_filetype, file_extension, 16);
+
+LT_CLAP_RECORD(clap_preset_discovery_location, 32, 8);
+LT_CLAP_AT(clap_preset_discovery_location, flags, 0);
+LT_CLAP_AT(clap_preset_discovery_location, name, 8);
+LT_CLAP_AT(clap_preset_discovery_location, kind, 16);
+LT_CLAP_AT(clap_preset_discovery_location, location, 24);
+
+LT_CLAP_RECORD(clap_preset_discovery_soundpack, 64, 8);
+LT_CLAP_AT(clap_preset_discovery_soundpack, flags, 0);
+LT_CLAP_AT(clap_preset_discovery_soundpack, id, 8);
+LT_CLAP_AT(clap_preset_discovery_soundpack, name, 16);
+LT_CLAP_AT(clap_preset_discovery_soundpack, description, 24);
+LT_CLAP_AT(clap_preset_discovery_soundpack, homepage_url, 32);
+LT_CLAP_AT(clap_preset_discovery_soundpack, vendor, 40);
+LT_CLAP_AT(clap_preset_discovery_soundpack, image_path, 48);
+LT_CLAP_AT(clap_preset_discovery_soundpack, release_timestamp, 56);
+
+LT_CLAP_RECORD(clap_preset_discovery_provider_descriptor, 40, 8);
+LT_CLAP_AT(clap_preset_discovery_provider_descriptor, clap_version, 0);
+LT_CLAP_AT(clap_preset_discovery_provider_descriptor, id, 16);
+LT_CLAP_AT(clap_preset_discovery_provider_descriptor, name, 24);
+LT_CLAP_AT(clap_preset_discovery_provider_descriptor, vendor, 32);
+
+LT_CLAP_RECORD(clap_preset_discovery_provider, 48, 8);
+LT_CLAP_AT(clap_preset_discovery_provider, desc, 0);
+LT_CLAP_AT(clap_preset_discovery_provider, provider_data, 8);
+LT_CLAP_AT(clap_preset_discovery_provider, init, 16);
+LT_CLAP_AT(clap_preset_discovery_provider, destroy, 24);
+LT_CLAP_AT(clap_preset_discovery_provider, get_metadata, 32);
+LT_CLAP_AT(clap_preset_discovery_provider, get_extension, 40);
+
+LT_CLAP_RECORD(clap_preset_discovery_indexer, 88, 8);
+LT_CLAP_AT(clap_preset_discovery_indexer, clap_version, 0);
+LT_CLAP_AT(clap_preset_discovery_indexer, name, 16);
+LT_CLAP_AT(clap_preset_discovery_indexer, vendor, 24);
+LT_CLAP_AT(clap_preset_discovery_indexer, url, 32);
+LT_CLAP_AT(clap_preset_discovery_indexer, version, 40);
+LT_CLAP_AT(clap_preset_discovery_indexer, indexer_data, 48);
+LT_CLAP_AT(clap_preset_discovery_indexer, declare_filetype, 56);
+LT_CLAP_AT(clap_preset_discovery_indexer, declare_location, 64);
+LT_CLAP_AT(clap_preset_discovery_indexer, declare_soundpack, 72);
+LT_CLAP_AT(clap_preset_discovery_indexer, get_extension, 80);
+
+LT_CLAP_RECORD(clap_preset_discovery_factory, 24, 8);
+LT_CLAP_AT(clap_preset_discovery_factory, count, 0);
+LT_CLAP_AT(clap_preset_discovery_factory, get_descriptor, 8);
+LT_CLAP_AT(clap_preset_discovery_factory, create, 16);
+
+LT_CLAP_RECORD(clap_plugin_preset_load, 8, 8);
+LT_CLAP_AT(clap_plugin_preset_load, from_location, 0);
+LT_CLAP_RECORD(clap_host_preset_load, 16, 8);
+LT_CLAP_AT(clap_host_preset_load, on_error, 0);
+LT_CLAP_AT(clap_host_preset_load, loaded, 8);
+static_assert(sizeof(clap_timestamp) == 8 && alignof(clap_timestamp) == 8, "clap_timestamp is 64 bits");
 
 static_assert(sizeof(bool) == 1, "CLAP's bool is one byte");
 

@@ -1,8 +1,10 @@
-// The CLAP module's one export, clap_entry, and the plug-in factory behind it.
+// The CLAP module's one export, clap_entry, and the plug-in factory behind it
+// (the preset-discovery factory is in clap_presets.cpp).
 // init and deinit are counted: a host and a wrapper inside it may each
 // initialise the module, and only the last deinit ends it.
 
 #include "clap_plugin.h"
+#include "clap_presets.h"
 #include "platform/platform.h"
 
 namespace lt {
@@ -16,13 +18,6 @@ using namespace clap;
 uint8_t entryLock = 0;
 int32_t entryCount = 0;
 
-
-bool initialised() {
-    lockFlag(entryLock);
-    const bool result = entryCount > 0;
-    unlockFlag(entryLock);
-    return result;
-}
 
 // The module keeps nothing of its file: the path is not needed.
 // [any thread, never concurrent with another call]
@@ -41,18 +36,18 @@ void entryDeinit(void) {
 }
 
 // [thread-safe]
-uint32_t factoryGetPluginCount(const clap_plugin_factory*) { return initialised() ? kClapPluginCount : 0; }
+uint32_t factoryGetPluginCount(const clap_plugin_factory*) { return clapEntryInitialised() ? kClapPluginCount : 0; }
 
 // [thread-safe]
 const clap_plugin_descriptor* factoryGetPluginDescriptor(const clap_plugin_factory*, uint32_t index) {
-    if (index >= kClapPluginCount || !initialised()) return nullptr;
+    if (index >= kClapPluginCount || !clapEntryInitialised()) return nullptr;
     return &clapDescriptors[index];
 }
 
 // Only an exact id creates; the host is not called until init.
 // [thread-safe]
 const clap_plugin* factoryCreatePlugin(const clap_plugin_factory*, const clap_host* host, const char* id) {
-    if (id == nullptr || !initialised()) return nullptr;
+    if (id == nullptr || !clapEntryInitialised()) return nullptr;
     for (uint32_t i = 0; i < kClapPluginCount; ++i) {
         if (sameText(id, clapDescriptors[i].id)) return clapCreatePlugin(i, host);
     }
@@ -63,13 +58,26 @@ constexpr clap_plugin_factory clapFactory = {.get_plugin_count = factoryGetPlugi
                                              .get_plugin_descriptor = factoryGetPluginDescriptor,
                                              .create_plugin = factoryCreatePlugin};
 
+// The plug-in factory, and the preset-discovery factory under its final id
+// and the draft id of the same layout.
 // [thread-safe]
 const void* entryGetFactory(const char* id) {
-    if (id == nullptr || !sameText(id, kPluginFactoryId) || !initialised()) return nullptr;
-    return &clapFactory;
+    if (id == nullptr || !clapEntryInitialised()) return nullptr;
+    if (sameText(id, kPluginFactoryId)) return &clapFactory;
+    if (sameText(id, kPresetDiscoveryFactoryId) || sameText(id, kPresetDiscoveryFactoryIdCompat))
+        return &clapPresetDiscoveryFactory;
+    return nullptr;
 }
 
 }  // namespace
+
+// [any thread]
+bool clapEntryInitialised() {
+    lockFlag(entryLock);
+    const bool result = entryCount > 0;
+    unlockFlag(entryLock);
+    return result;
+}
 }  // namespace lt
 
 // A namespace-scope const object would have internal linkage: declared extern

@@ -1,6 +1,6 @@
 // The CLAP plug-in's operations: lifecycle, process with sample-accurate
 // parameter events, and the audio-ports, params, state and latency
-// extensions. What a parameter change and a saved state do is the processor
+// extensions (preset-load is in clap_presets.cpp). What a parameter change and a saved state do is the processor
 // core's, shared with the VST 3 processor; this file adds only how CLAP hands
 // over events, buffers and streams. Values cross the interface in their
 // normalized form (0 to 1), with the module's value text.
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clap_presets.h"
 #include "clap_texts.h"
 #include "core/state_blob.h"
 #include "product_texts.h"
@@ -181,6 +182,9 @@ bool pluginInit(const clap_plugin* plugin) {
     if (host->get_extension != nullptr) {
         const auto* params = static_cast<const clap_host_params*>(host->get_extension(host, kExtParams));
         instance->hostParams = params != nullptr && params->rescan != nullptr ? params : nullptr;
+        const void* presetLoad = host->get_extension(host, kExtPresetLoad);
+        if (presetLoad == nullptr) presetLoad = host->get_extension(host, kExtPresetLoadCompat);
+        instance->hostPresetLoad = static_cast<const clap_host_preset_load*>(presetLoad);
     }
     coreInit(instance->core);
     instance->initialized = true;
@@ -485,9 +489,8 @@ bool stateLoad(const clap_plugin* plugin, const clap_istream* stream) {
         if (got < 0 || static_cast<uint64_t>(got) > room) return false;
         length += got;
     }
-    double restored[kParameterCount];
-    if (!blobReadValues(bytes, length, BlobLength::exact, restored)) return false;
-    const bool changed = coreRestoreValues(instance->core, restored);
+    bool changed = false;
+    if (!clapRestoreBlob(instance, bytes, length, changed)) return false;
     if (changed && instance->hostParams != nullptr) instance->hostParams->rescan(instance->host, kParamRescanValues);
     return true;
 }
@@ -516,6 +519,7 @@ const void* pluginGetExtension(const clap_plugin*, const char* id) {
     if (sameText(id, kExtParams)) return &clapParams;
     if (sameText(id, kExtState)) return &clapState;
     if (sameText(id, kExtLatency)) return &clapLatency;
+    if (sameText(id, kExtPresetLoad) || sameText(id, kExtPresetLoadCompat)) return &clapPresetLoad;
     return nullptr;
 }
 
@@ -557,6 +561,14 @@ const clap_plugin_descriptor clapDescriptors[kClapPluginCount] = {
      .description = "",
      .features = kStereoFeatures},
 };
+
+// [main thread, also while processing]
+bool clapRestoreBlob(clapInstance* instance, const uint8_t* bytes, int64_t length, bool& changed) {
+    double restored[kParameterCount];
+    if (!blobReadValues(bytes, length, BlobLength::exact, restored)) return false;
+    changed = coreRestoreValues(instance->core, restored);
+    return true;
+}
 
 // [main thread]
 const clap_plugin* clapCreatePlugin(uint32_t index, const clap_host* host) {

@@ -19,6 +19,7 @@ struct clapInstance {
     clap::clap_plugin plugin;
     const clap::clap_host* host;
     const clap::clap_host_params* hostParams;  // null when the host has none
+    const clap::clap_host_preset_load* hostPresetLoad;  // likewise
     uint32_t channels;                         // 1 or 2, from the descriptor
     float sampleRate;
     bool initialized;
@@ -50,5 +51,16 @@ extern const clap::clap_plugin_descriptor clapDescriptors[kClapPluginCount];
 // A new instance for descriptor `index` and `host`, or null. It calls nothing
 // of the host's. [main thread]
 const clap::clap_plugin* clapCreatePlugin(uint32_t index, const clap::clap_host* host);
+
+// A saved state's bytes as a load takes them: decoded in full first, so that
+// a refused blob (a wrong length, a NaN) changes nothing and gives false;
+// then handed to the core, which passes the values to the audio side at its
+// next block. `changed` tells whether any value differs from before.
+// [main thread, also while processing]
+bool clapRestoreBlob(clapInstance* instance, const uint8_t* bytes, int64_t length, bool& changed);
+
+// Whether the entry is initialised: every factory answers only then.
+// [any thread]
+bool clapEntryInitialised();
 
 }  // namespace lt

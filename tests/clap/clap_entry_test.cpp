@@ -1,5 +1,5 @@
 // The CLAP file as a host or a checker first meets it: loaded with immediate
-// binding, clap_entry and its counted init and deinit, the factory, and both
+// binding, clap_entry and its counted init and deinit, the factories, and both
 // descriptors exactly as published.
 #include <gtest/gtest.h>
 
@@ -44,6 +44,7 @@ TEST(ClapEntry, InitAndDeinitAreCounted) {
     ClapLibrary library(LT_CLAP_FILE);
     ASSERT_NE(library.entry(), nullptr);
     EXPECT_EQ(library.factory(), nullptr) << "no factory before init";
+    EXPECT_EQ(library.presetFactory(), nullptr);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(library.init());
@@ -51,12 +52,22 @@ TEST(ClapEntry, InitAndDeinitAreCounted) {
         ASSERT_NE(library.factory(), nullptr);
         library.deinit();
         const clap::clap_plugin_factory* factory = library.factory();
+        const clap::clap_preset_discovery_factory* presets = library.presetFactory();
         ASSERT_NE(factory, nullptr) << "one init is still open";
+        ASSERT_NE(presets, nullptr);
         EXPECT_EQ(factory->get_plugin_count(factory), 2u);
+        EXPECT_EQ(presets->count(presets), 1u);
+        const char* providerId = presets->get_descriptor(presets, 0)->id;
         library.deinit();
         EXPECT_EQ(library.factory(), nullptr) << "after the last deinit";
+        EXPECT_EQ(library.presetFactory(), nullptr);
         EXPECT_EQ(factory->get_plugin_count(factory), 0u);
         EXPECT_EQ(factory->get_plugin_descriptor(factory, 0), nullptr);
+        EXPECT_EQ(presets->count(presets), 0u);
+        EXPECT_EQ(presets->get_descriptor(presets, 0), nullptr);
+        clap::clap_preset_discovery_indexer indexer{};
+        indexer.clap_version = clap::kVersion;
+        EXPECT_EQ(presets->create(presets, &indexer, providerId), nullptr) << "no provider after the last deinit";
         ClapPlugin none(factory, kClapMonoId);
         EXPECT_EQ(none.plugin, nullptr) << "no instance after the last deinit";
     }
@@ -71,7 +82,8 @@ TEST(ClapEntry, FactoryOnlyForItsExactId) {
     const clap::clap_plugin_entry* entry = library.entry();
     ASSERT_NE(entry->get_factory(clap::kPluginFactoryId), nullptr);
     EXPECT_EQ(entry->get_factory(clap::kPluginFactoryId), entry->get_factory(clap::kPluginFactoryId));
-    for (const char* id : {"clap.plugin-factory.", "clap.plugin-factor", "CLAP.PLUGIN-FACTORY", "", "clap.preset-discovery-factory/2",
+    for (const char* id : {"clap.plugin-factory.", "clap.plugin-factor", "CLAP.PLUGIN-FACTORY", "",
+                           "clap.preset-discovery-factory/draft-1",
                            "clap.plugin-invalidation-factory/1", "clap.plugin-state-converter-factory/1"}) {
         EXPECT_EQ(entry->get_factory(id), nullptr) << "'" << id << "'";
     }

@@ -21,10 +21,11 @@
 
 #include "factory_presets.h"
 #include "host/lv2_host.h"
+#include "host/memory_stream.h"
 #include "host/plugin_host.h"
+#include "host/preset_files.h"
 #include "host/process_block.h"
 #include "host/reference.h"
-#include "vstpreset.h"
 
 namespace {
 
@@ -111,6 +112,13 @@ TEST(Lv2Discovery, FindsBothPluginsAndNothingElse) {
         EXPECT_STREQ(lilv_node_as_string(projectName), "Lanterfell tremolo example");
         lilv_node_free(projectName);
         lilv_node_free(project);
+        // The terms of LICENSE.
+        Node license("http://usefulinc.com/ns/doap#license");
+        LilvNodes* licenses = lilv_plugin_get_value(p, license);
+        ASSERT_EQ(lilv_nodes_size(licenses), 1u) << c.uri;
+        EXPECT_TRUE(lilv_node_is_uri(lilv_nodes_get_first(licenses)));
+        EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(licenses)), "http://opensource.org/licenses/MIT");
+        lilv_nodes_free(licenses);
         // The project version's second and third numbers.
         for (const auto& [predicate, want] :
              {std::pair{"minorVersion", LT_VERSION_MINOR}, std::pair{"microVersion", LT_VERSION_MICRO}}) {
@@ -201,15 +209,11 @@ TEST(Lv2Discovery, EveryPortAsPublished) {
 // The float32 plain values a VST 3 preset file of this build holds: its
 // component state, Rate then Amount.
 std::pair<float, float> vst3PresetValues(const char* name) {
-    std::ifstream file(std::string(LT_PRESETS_DIR) + "/" + name + ".vstpreset", std::ios::binary);
-    const vstpreset::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    vstpreset::Preset preset;
     std::string error;
-    EXPECT_TRUE(vstpreset::read(bytes, "", preset, error)) << name << ": " << error;
-    EXPECT_EQ(preset.component.size(), 8u) << name;
-    float v[2] = {-1.0f, -1.0f};
-    if (preset.component.size() == 8) std::memcpy(v, preset.component.data(), 8);  // little-endian hosts only
-    return {v[0], v[1]};
+    const std::vector<uint8_t> state = host::factoryPresetState(LT_PRESETS_DIR, name, error);
+    EXPECT_EQ(state.size(), 8u) << name << ": " << error;
+    if (state.size() != 8) return {-1.0f, -1.0f};
+    return {host::blobSlot(state, 0), host::blobSlot(state, 1)};
 }
 
 // The presets of a plug-in by label, with the port values lilv's state gives.

@@ -7,9 +7,10 @@
 // Usage: clap_lock_torture [--seconds S] [--runs N]   (defaults: 0.5 s, 3 runs)
 //
 // The three loads of lock_torture, through CLAP's calls:
-//  - restore: load then save (and get_value), no automation. Every saved blob
-//    is the one just loaded, get_value shows it, and afterwards the engine
-//    plays the last one.
+//  - restore: load then save (and get_value), no automation; every other load
+//    is a factory preset through preset-load instead of a state. Every saved
+//    blob is the one just loaded, get_value shows it, and afterwards the
+//    engine plays the last one.
 //  - automation: the same with both parameters automated inside blocks. Every
 //    saved slot holds a value that a load or an automation event gave it.
 //  - save: save and get_value only, with Amount changed at the start of every
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "clap/clap_plugin.h"
+#include "factory_presets.h"
 #include "host/clap_host.h"
 #include "host/clap_process.h"
 #include "host/clap_streams.h"
@@ -87,9 +89,19 @@ Pair saved(host::ClapPlugin& p, Figures& f) {
     return {host::blobSlot(out.bytes, 0), host::blobSlot(out.bytes, 1)};
 }
 
+// What a save holds after a factory preset loaded: each value as the VST 3
+// processor stores the controller's normalized value for it.
+Pair presetPair(const presets::FactoryPreset& row) {
+    return {host::plainFor(0, plainToNormalized(parameterInData[0], row.rateHz)),
+            host::plainFor(1, plainToNormalized(parameterInData[1], row.amountPercent))};
+}
+
 Figures run(Load load, double seconds) {
     Figures f;
     host::ClapPlugin p;
+    // The host double would keep a record of every loaded preset; the torture
+    // checks the plug-in, not what it tells the host.
+    p.hostDouble.offerPresetLoad = false;
     if (p.plugin == nullptr || !p.start(48000)) {
         failure(f, "the plug-in does not start");
         return f;
@@ -102,7 +114,12 @@ Figures run(Load load, double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     Pair last{1.0f, 0.0f};
     for (int i = 0; Clock::now() < end; ++i) {
-        if (load != Load::save) {
+        if (load == Load::restore && i % 2 == 1) {
+            const presets::FactoryPreset& row = presets::factoryPresets[(i / 2) % std::size(presets::factoryPresets)];
+            last = presetPair(row);
+            if (!p.loadPreset(row.name)) failure(f, std::string("preset-load refused ") + row.name);
+            ++f.stateCalls;
+        } else if (load != Load::save) {
             last = wholeState(i % kStates);
             host::ClapIStream in(host::stateBlob(last.first, last.second));
             in.chunk = 5;
