@@ -62,8 +62,9 @@ if(WIN32)
   # The installer: a 64-bit NSIS program made with makensis on any host, from
   # the project's template (packaging/windows/NSIS.template.in), whose install
   # and uninstall code NsisSections.cmake writes from the staged install tree.
-  find_program(LT_MAKENSIS makensis)
-  set(CPACK_NSIS_EXECUTABLE "${LT_MAKENSIS}")
+  # Found on the PATH when cpack runs; without it cpack names it and stops
+  # (Debian: nsis, which scripts/deps.sh packages installs).
+  set(CPACK_NSIS_EXECUTABLE makensis)
   set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging/windows")
   set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/windows/cpack-generators.cmake")
   set(CPACK_NSIS_DISPLAY_NAME "${LT_PRODUCT_NAME}")
