@@ -24,15 +24,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as a VST 3 and CLAP plug-i
 set(CPACK_PACKAGE_DESCRIPTION
   "${LT_PRODUCT_NAME} modulates the level of a signal with a\n"
   "low-frequency sine: Rate from 0.01 to 20 Hz, Amount from 0 to 100 %.\n"
-  "This package holds the VST 3 bundle, which every VST 3 host finds in\n"
-  "/usr/lib/vst3, factory presets in the VST 3 preset folder, and the CLAP\n"
-  "plug-ins (mono and stereo) in /usr/lib/clap.")
+  "This package holds the VST 3 bundles (mono and stereo), which every VST 3\n"
+  "host finds in /usr/lib/vst3, factory presets in the VST 3 preset folders,\n"
+  "and the CLAP plug-ins (mono and stereo) in /usr/lib/clap.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 # The install rules copy the built module as it is; it is stripped in the
 # staged tree instead (CPACK_STRIP_FILES only reaches install(TARGETS)).
 set(CPACK_LT_STRIP "${CMAKE_STRIP}")
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake" "${CMAKE_CURRENT_LIST_DIR}/PackagingDebian.cmake")
 set(CPACK_VERBATIM_VARIABLES ON)
 
 if(WIN32)
@@ -57,7 +57,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # dpkg-shlibdeps runs in the pre-build script (PackagingDebian.cmake) rather
+  # than through CPack's own switch: with it, CPack also writes postinst and
+  # postrm scripts that call ldconfig for the CLAP file in /usr/lib/clap,
+  # although no library lands on the linker's path.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_LT_SHLIBDEPS ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
   # Debian wants the copyright file and a compressed changelog in
