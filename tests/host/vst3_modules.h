@@ -5,6 +5,7 @@
 // the current one, which the host objects of plugin_host.h take by default.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "host/module_loader.h"
@@ -68,6 +69,9 @@ inline LoadedModule& loaded(const Vst3Module& module) {
     static LoadedModule none;
     return none;
 }
+
+// gtest shows a row by its label.
+inline void PrintTo(const Vst3Module& module, std::ostream* out) { *out << module.label; }
 
 // For INSTANTIATE_TEST_SUITE_P: the row's label as the test name's suffix.
 struct Vst3ModuleLabel {

@@ -151,7 +151,7 @@ bool renderVst3(const FormatScenario& s, int channel, std::vector<uint8_t>& out)
         rendered[0].insert(rendered[0].end(), block.output.data(), block.output.data() + n);
         if (stereo) rendered[1].insert(rendered[1].end(), block.secondOutput.data(), block.secondOutput.data() + n);
     }
-    for (const auto& channelOut : rendered) append(out, channelOut.data(), channelOut.size());
+    for (int c = 0; c < (stereo ? 2 : 1); ++c) append(out, rendered[c].data(), rendered[c].size());
     return true;
 }
 

@@ -100,6 +100,16 @@ tresult setComponentState(IEditController* c, std::vector<uint8_t> bytes) {
     return c->lpVtbl->setComponentState(c, stream.stream());
 }
 
+// Every test runs over both modules: their controllers are the same code.
+LT_VST3_MODULE_SUITE(ControllerValueText);
+LT_VST3_MODULE_SUITE(ControllerValues);
+LT_VST3_MODULE_SUITE(ControllerLifecycle);
+LT_VST3_MODULE_SUITE(ControllerComponentState);
+LT_VST3_MODULE_SUITE(ControllerFixedAnswers);
+LT_VST3_MODULE_SUITE(ControllerParameterList);
+LT_VST3_MODULE_SUITE(ControllerComponentHandler);
+LT_VST3_MODULE_SUITE(ControllerFollowsTheProcessor);
+
 // Both values read back, compared as bit patterns with the normalized values
 // of the plain values the controller should hold.
 void expectStored(IEditController* c, double ratePlain, double amountPlain) {
@@ -113,16 +123,6 @@ void expectStored(IEditController* c, double ratePlain, double amountPlain) {
 // The texts themselves and the reading rules are pinned by the value-text
 // tests of the parameter library; here only the controller's wiring: each id
 // reaches its own row, null arguments, and the host's 128 units.
-
-LT_VST3_MODULE_SUITE(ControllerValueText);
-LT_VST3_MODULE_SUITE(ControllerValues);
-LT_VST3_MODULE_SUITE(ControllerLifecycle);
-LT_VST3_MODULE_SUITE(ControllerComponentState);
-LT_VST3_MODULE_SUITE(ControllerFixedAnswers);
-LT_VST3_MODULE_SUITE(ControllerParameterList);
-LT_VST3_MODULE_SUITE(ControllerComponentHandler);
-LT_VST3_MODULE_SUITE(ControllerFollowsTheProcessor);
-
 
 // What the text rules give for a normalized value of a row, and back.
 std::string libraryText(const ParameterInData& row, double normalized) {
