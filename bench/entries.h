@@ -279,7 +279,7 @@ struct FormatEntryBase : EntryBase {
     }
 };
 
-// The test-only stereo build of the VST 3 module (the shipped module is mono).
+// The stereo VST 3 module, the bundle beside the mono one.
 struct Vst3StereoSteady : FormatEntryBase<2> {
     ModuleHost plugin;
     host::ParamChanges none;
@@ -290,7 +290,7 @@ struct Vst3StereoSteady : FormatEntryBase<2> {
         EntryBase::open(block, why);
         const std::string so = binary();
         if (so.empty()) {
-            why = "stereo module not found (a build with tests, --stereo-bundle=PATH or LT_STEREO_BUNDLE)";
+            why = "stereo module not found (--stereo-bundle=PATH or LT_STEREO_BUNDLE)";
             return false;
         }
         return plugin.open(so, kSampleRate, kRateHz, kAmountPercent, why, 2);

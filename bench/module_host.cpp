@@ -37,6 +37,24 @@ ModuleHost::~ModuleHost() {
     module_.unload();
 }
 
+namespace {
+
+// The class id of the factory's first audio processor class; the mono module's
+// published id when it lists none (creation then fails and says so).
+vst::Uid audioClassOf(vst::IPluginFactory* factory) {
+    for (vst::int32 i = 0, n = factory->lpVtbl->countClasses(factory); i < n; ++i) {
+        vst::PClassInfo info{};
+        if (factory->lpVtbl->getClassInfo(factory, i, &info) != vst::kResultOk) continue;
+        if (std::strcmp(info.category, "Audio Module Class") != 0) continue;
+        vst::Uid cid{};
+        std::memcpy(cid.bytes, info.cid, sizeof cid.bytes);
+        return cid;
+    }
+    return host::kProcessorCid;
+}
+
+}  // namespace
+
 bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz, float amountPercent,
                       std::string& why, int32_t channels) {
     if (!module_.load(soPath)) {
@@ -48,7 +66,8 @@ bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz
         why = "module lacks GetPluginFactory or it returned nothing";
         return false;
     }
-    host::Processor& p = processor_.emplace(factory_);
+    // The factory's audio processor class: the mono module's or the stereo module's.
+    host::Processor& p = processor_.emplace(factory_, audioClassOf(factory_));
     if (p.component == nullptr) {
         why = "createInstance of the processor failed";
         return false;
@@ -72,7 +91,7 @@ bool ModuleHost::open(const std::string& soPath, double sampleRate, float rateHz
     vst::SpeakerArrangement arrangement = channels == 2 ? vst::kStereo : vst::kMono;
     if (p.audio->lpVtbl->setBusArrangements(p.audio, &arrangement, 1, &arrangement, 1) != vst::kResultOk &&
         channels != 1) {
-        why = "the module refused a stereo arrangement (not a stereo build)";
+        why = "the module refused a stereo arrangement (not the stereo module)";
         return false;
     }
     if (channels == 2) {

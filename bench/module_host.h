@@ -21,7 +21,7 @@ public:
 
     // Loads the module and brings one processor to the processing state at the given
     // sample rate with Rate and Amount (plain values) already settled, its buses of
-    // `channels` channels (2 only for a module built for stereo).
+    // `channels` channels (2 for the stereo module).
     bool open(const std::string& soPath, double sampleRate, float rateHz, float amountPercent,
               std::string& why, int32_t channels = 1);
 
@@ -60,8 +60,8 @@ private:
 // LT_BUNDLE environment variable, else the build's own module if it was configured in.
 std::string resolveBundle(const std::string& explicitPath);
 
-// The same for the other binaries the per-format entries load: the test-only stereo
-// build of the module (LT_STEREO_BUNDLE), the .clap file (LT_CLAP) and the LV2 bundle's
+// The same for the other binaries the per-format entries load: the stereo VST 3
+// module (LT_STEREO_BUNDLE), the .clap file (LT_CLAP) and the LV2 bundle's
 // library or folder (LT_LV2).
 std::string resolveStereoBundle(const std::string& explicitPath);
 std::string resolveClap(const std::string& explicitPath);

@@ -20,8 +20,8 @@ LABELS = {
     "module_steady": "module process, steady",
     "module_glide": "module process, Amount gliding after a change",
     "module_automation": "module process, automation point every block",
-    "vst3_stereo_steady": "VST 3 stereo (test-only build), steady (per frame)",
-    "vst3_stereo_glide": "VST 3 stereo (test-only build), Amount gliding (per frame)",
+    "vst3_stereo_steady": "VST 3 stereo module, steady (per frame)",
+    "vst3_stereo_glide": "VST 3 stereo module, Amount gliding (per frame)",
     "clap_steady": "CLAP mono, steady",
     "clap_glide": "CLAP mono, Amount gliding",
     "clap_stereo_steady": "CLAP stereo, steady (per frame)",
@@ -94,7 +94,7 @@ def main():
           "Instructions per sample are callgrind counts of the same per-block work, which do not "
           "depend on the machine's load (memcpy's count depends on the copy routine that glibc picks under valgrind, "
           "which changes between 512 and 4096).")
-    for key, what in (("module", "Module"), ("stereo module", "Stereo module (test-only build)"),
+    for key, what in (("module", "Module"), ("stereo module", "Stereo module"),
                       ("clap", "CLAP file"), ("lv2", "LV2 library")):
         if key in context:
             print(f"\n{what}: `{context[key]}`")
@@ -145,8 +145,8 @@ def per_format(med, ins):
     print("\n### Per format\n")
     print("Each format's binary as a host drives it: the real process or run call with its parameter "
           "handling and floating-point mode framing. Stereo is counted per frame (two samples, the same "
-          "input on both channels); the VST 3 module ships mono, its stereo rows come from the test-only "
-          "stereo build. Gliding: an Amount change every 4096 samples (a queue point at offset 0 for "
+          "input on both channels); the VST 3 rows are the mono module and the stereo module, "
+          "two bundles. Gliding: an Amount change every 4096 samples (a queue point at offset 0 for "
           "VST 3, a parameter event at time 0 for CLAP, the control port's new value before the run for "
           "LV2, all the same value).\n")
     print("| Format | Channels | Parameters | ns/sample, block 32 / 512 / 4096 | instructions/sample, 32 / 512 / 4096 |")

@@ -4,8 +4,8 @@
 # per sample under callgrind and prints the Markdown table (also kept in BUILD_DIR/bench).
 # Usage: bench/run.sh BUILD_DIR [extra Google Benchmark flags]
 # The module's bundle comes from the build, or from LT_BUNDLE (a .vst3 directory or its .so);
-# the per-format entries' binaries likewise from the build (the stereo VST 3 build only in a
-# build with tests), or from LT_STEREO_BUNDLE, LT_CLAP and LT_LV2, which the driver reads too.
+# the per-format entries' binaries likewise from the build (the stereo VST 3 module, the CLAP
+# file, the LV2 bundle), or from LT_STEREO_BUNDLE, LT_CLAP and LT_LV2, which the driver reads too.
 set -euo pipefail
 
 if [[ $# -lt 1 ]]; then

@@ -37,7 +37,8 @@ endfunction()
 
 # The texts go into C++ and JSON literals unescaped, so they must not need it.
 function(_lt_check_texts)
-  foreach(name LT_VENDOR LT_URL LT_EMAIL LT_PRODUCT_NAME LT_CONTROLLER_NAME LT_BUNDLE_IDENTIFIER
+  foreach(name LT_VENDOR LT_URL LT_EMAIL LT_PRODUCT_NAME LT_CONTROLLER_NAME LT_STEREO_PRODUCT_NAME
+               LT_STEREO_CONTROLLER_NAME LT_BUNDLE_IDENTIFIER
                LT_PROCESSOR_CATEGORY LT_CONTROLLER_CATEGORY LT_PROCESSOR_SUBCATEGORIES
                LT_SDK_VERSION LT_SDK_VERSION_8BIT LT_PRESETS_NAME LT_LICENSE_URI)
     if("${${name}}" MATCHES "[\\\"]")
@@ -52,20 +53,47 @@ function(lanterfell_write_texts template output)
   configure_file(${template} ${output} @ONLY)
 endfunction()
 
-# The generated header of the VST 3 module's texts and class ids, at `output`.
-function(lanterfell_write_module_texts template output)
+# The class names and ids of the VST 3 module `variant` (MONO or STEREO), as
+# LT_MODULE_PROCESSOR_NAME, LT_MODULE_CONTROLLER_NAME, LT_MODULE_PROCESSOR_CID
+# and LT_MODULE_CONTROLLER_CID in the caller's scope.
+macro(_lt_module_classes variant)
+  if("${variant}" STREQUAL "MONO")
+    set(_lt_prefix "LT_")
+  elseif("${variant}" STREQUAL "STEREO")
+    set(_lt_prefix "LT_STEREO_")
+  else()
+    message(FATAL_ERROR "a VST 3 module is MONO or STEREO, not '${variant}'")
+  endif()
+  set(LT_MODULE_PROCESSOR_NAME "${${_lt_prefix}PRODUCT_NAME}")
+  set(LT_MODULE_CONTROLLER_NAME "${${_lt_prefix}CONTROLLER_NAME}")
+  set(LT_MODULE_PROCESSOR_CID ${${_lt_prefix}PROCESSOR_CID})
+  set(LT_MODULE_CONTROLLER_CID ${${_lt_prefix}CONTROLLER_CID})
+endmacro()
+
+# The generated headers of the VST 3 module `variant`: its texts and class ids
+# as module_texts.h in `dir`. A module other than the mono one also gets its
+# own product_texts.h beside it, the shared texts with its own product name,
+# which module_texts.h includes from its folder.
+function(lanterfell_write_module_texts variant template dir)
+  _lt_module_classes(${variant})
   foreach(class PROCESSOR CONTROLLER)
-    _lt_moduleinfo_cid("${LT_${class}_CID}" cid)
-    list(TRANSFORM LT_${class}_CID PREPEND "0x" OUTPUT_VARIABLE words)
-    list(JOIN words ", " LT_${class}_CID_WORDS)
+    _lt_moduleinfo_cid("${LT_MODULE_${class}_CID}" cid)
+    list(TRANSFORM LT_MODULE_${class}_CID PREPEND "0x" OUTPUT_VARIABLE words)
+    list(JOIN words ", " LT_MODULE_${class}_CID_WORDS)
   endforeach()
-  lanterfell_write_texts(${template} ${output})
+  lanterfell_write_texts(${template} ${dir}/module_texts.h)
+  if(NOT variant STREQUAL "MONO")
+    set(LT_PRODUCT_NAME "${LT_MODULE_PROCESSOR_NAME}")
+    lanterfell_write_texts(${PROJECT_SOURCE_DIR}/src/core/product_texts.h.in ${dir}/product_texts.h)
+  endif()
 endfunction()
 
-function(lanterfell_write_moduleinfo module_name output)
+# The moduleinfo.json of the VST 3 module `variant` whose bundle is `module_name`.
+function(lanterfell_write_moduleinfo variant module_name output)
   _lt_check_texts()
-  _lt_moduleinfo_cid("${LT_PROCESSOR_CID}" processor_cid)
-  _lt_moduleinfo_cid("${LT_CONTROLLER_CID}" controller_cid)
+  _lt_module_classes(${variant})
+  _lt_moduleinfo_cid("${LT_MODULE_PROCESSOR_CID}" processor_cid)
+  _lt_moduleinfo_cid("${LT_MODULE_CONTROLLER_CID}" controller_cid)
   _lt_moduleinfo_list("${LT_PROCESSOR_SUBCATEGORIES}" processor_subcategories)
 
   # Class vendors are empty: the factory names its vendor only in the factory
@@ -89,7 +117,7 @@ function(lanterfell_write_moduleinfo module_name output)
     {
       \"CID\": \"${processor_cid}\",
       \"Category\": \"${LT_PROCESSOR_CATEGORY}\",
-      \"Name\": \"${LT_PRODUCT_NAME}\",
+      \"Name\": \"${LT_MODULE_PROCESSOR_NAME}\",
       \"Vendor\": \"\",
       \"Version\": \"${PROJECT_VERSION}\",
       \"SDKVersion\": \"${LT_SDK_VERSION}\",
@@ -100,7 +128,7 @@ function(lanterfell_write_moduleinfo module_name output)
     {
       \"CID\": \"${controller_cid}\",
       \"Category\": \"${LT_CONTROLLER_CATEGORY}\",
-      \"Name\": \"${LT_CONTROLLER_NAME}\",
+      \"Name\": \"${LT_MODULE_CONTROLLER_NAME}\",
       \"Vendor\": \"\",
       \"Version\": \"${PROJECT_VERSION}\",
       \"SDKVersion\": \"${LT_SDK_VERSION}\",

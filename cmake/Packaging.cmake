@@ -26,9 +26,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as a VST 3 and CLAP plug-i
 set(CPACK_PACKAGE_DESCRIPTION
   "${LT_PRODUCT_NAME} modulates the level of a signal with a\n"
   "low-frequency sine: Rate from 0.01 to 20 Hz, Amount from 0 to 100 %.\n"
-  "This package holds the VST 3 bundle, which every VST 3 host finds in\n"
-  "/usr/lib/vst3, factory presets in the VST 3 preset folder, and the CLAP\n"
-  "plug-ins (mono and stereo) in /usr/lib/clap.")
+  "This package holds the VST 3 bundles (mono and stereo), which every VST 3\n"
+  "host finds in /usr/lib/vst3, factory presets in the VST 3 preset folders,\n"
+  "and the CLAP plug-ins (mono and stereo) in /usr/lib/clap.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 # The install rules copy the built module as it is; it is stripped in the
@@ -36,7 +36,8 @@ set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_LT_STRIP "${CMAKE_STRIP}")
 set(CPACK_LT_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake"
-                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake")
+                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake"
+                            "${CMAKE_CURRENT_LIST_DIR}/PackagingDebian.cmake")
 if(WIN32)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/windows/NsisSections.cmake")
 endif()
@@ -92,14 +93,14 @@ if(WIN32)
   set(CPACK_LT_NSIS_ROOTS "${LT_WINDOWS_COMMON_FILES}=$COMMONFILES64" "${LT_WINDOWS_PROGRAM_DATA}=$APPDATA")
   set(CPACK_LT_NSIS_ROOT_NAMES "${LT_WINDOWS_COMMON_FILES}=%COMMONPROGRAMFILES%" "${LT_WINDOWS_PROGRAM_DATA}=%PROGRAMDATA%")
   # What the components page shows for each area's component.
-  set(CPACK_COMPONENT_VST3_DISPLAY_NAME "VST 3 plug-in")
-  set(CPACK_COMPONENT_VST3_DESCRIPTION "The VST 3 plug-in, into the VST 3 folder every VST 3 host scans")
+  set(CPACK_COMPONENT_VST3_DISPLAY_NAME "VST 3 plug-ins")
+  set(CPACK_COMPONENT_VST3_DESCRIPTION "The VST 3 plug-ins (mono and stereo), into the VST 3 folder every VST 3 host scans")
   set(CPACK_COMPONENT_CLAP_DISPLAY_NAME "CLAP plug-ins")
   set(CPACK_COMPONENT_CLAP_DESCRIPTION "The CLAP plug-ins (mono and stereo), into the CLAP folder CLAP hosts scan")
   set(CPACK_COMPONENT_LV2_DISPLAY_NAME "LV2 plug-ins")
   set(CPACK_COMPONENT_LV2_DESCRIPTION "The LV2 plug-ins (mono and stereo) and their presets, into the LV2 folder LV2 hosts scan")
   set(CPACK_COMPONENT_PRESETS_DISPLAY_NAME "VST 3 factory presets")
-  set(CPACK_COMPONENT_PRESETS_DESCRIPTION "The factory presets of the VST 3 plug-in, into the shared VST 3 preset folder")
+  set(CPACK_COMPONENT_PRESETS_DESCRIPTION "The factory presets of the VST 3 plug-ins, into the shared VST 3 preset folder")
 elseif(APPLE)
   # Laid out for /Library. Stripping would void the arm64 slices' code
   # signatures, which macOS checks before it loads them; the Release build
@@ -119,7 +120,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # dpkg-shlibdeps runs in the pre-build script (PackagingDebian.cmake) rather
+  # than through CPack's own switch: with it, CPack also writes postinst and
+  # postrm scripts that call ldconfig for the CLAP file in /usr/lib/clap,
+  # although no library lands on the linker's path.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_LT_SHLIBDEPS ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
   # Debian wants the copyright file and a compressed changelog in

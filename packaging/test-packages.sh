@@ -1,13 +1,14 @@
 #!/bin/sh
 # Tests the release packages and the install rules behind them:
 #  - `cmake --install` (system layout under a scratch prefix, and the user
-#    component under a scratch HOME) puts the bundle and the factory presets
-#    where hosts look;
+#    component under a scratch HOME) puts both VST 3 bundles (mono and stereo)
+#    and both sets of factory presets where hosts look;
 #  - each package's file list equals the expected layout, file for file;
 #  - the terms: LICENSE at the top of the .tar.gz and both .zip files, the
 #    same bytes as the source's; the .deb's copyright file names them Expat
 #    with the same text (and the .deb has no other license file);
-#  - the .deb's control fields, and lintian finds no error in it;
+#  - the .deb's control fields, no maintainer scripts, and lintian finds no
+#    error and no warning but the first upload's in it;
 #  - the .deb unpacked into a scratch root (dpkg -x), and the .tar.gz into a
 #    scratch /usr/local: plugin-render loads each format from there (VST 3
 #    through JUCE's host: it lists the installed presets and loads one, which
@@ -49,15 +50,30 @@ mkdir -p "$scratch"
 # The factory preset file names, from the table rows {"Name", rate, amount},
 sed -n 's/^ *{"\([^"]*\)", *[0-9.]*, *[0-9.]*},.*/\1.vstpreset/p' "$root/presets/factory_presets.h" | LC_ALL=C sort >"$scratch/presets"
 [ -s "$scratch/presets" ] || fail "no presets read from the table"
-bundle_files() { # $1 = platform folder, $2 = library name
-  printf '%s\n' "lanterfell_trem.vst3/Contents/$1/$2" "lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
+# The VST 3 modules (bundle and library name) and their preset folders.
+vst3_modules="lanterfell_trem lanterfell_trem_stereo"
+vendor_plugin="Velmorin/Lanterfell tremolo example"
+stereo_plugin="Velmorin/Lanterfell tremolo example (stereo)"
+bundle_files() { # $1 = platform folder, $2 = library suffix
+  for m in $vst3_modules; do
+    printf '%s\n' "$m.vst3/Contents/$1/$m$2" "$m.vst3/Contents/Resources/moduleinfo.json"
+  done
 }
-presets_under() { sed "s|^|$1/|" "$scratch/presets"; }
+# Both plug-ins' preset folders under the preset root $1.
+presets_under() { sed "s|^|$1/$vendor_plugin/|" "$scratch/presets"; sed "s|^|$1/$stereo_plugin/|" "$scratch/presets"; }
+# Each preset file in the preset root $1 is the native build's; $2 names the place.
+same_presets() {
+  for f in "$1/$vendor_plugin"/*.vstpreset; do
+    cmp -s "$f" "$linux/presets/$(basename "$f")" || fail "$2 preset differs from the native one: $f"
+  done
+  for f in "$1/$stereo_plugin"/*.vstpreset; do
+    cmp -s "$f" "$linux/presets/lanterfell_trem_stereo/$(basename "$f")" || fail "$2 preset differs from the native one: $f"
+  done
+}
 lv2_files() { # $1 = binary name
   printf '%s\n' "lanterfell_trem.lv2/$1" lanterfell_trem.lv2/lanterfell_trem.ttl lanterfell_trem.lv2/manifest.ttl \
     lanterfell_trem.lv2/presets.ttl
 }
-vendor_plugin="Velmorin/Lanterfell tremolo example"
 
 # Compares the file list in $scratch/list with the expected one ($2), sorted;
 # $1 names it. Not in a pipeline, so that a failure counts.
@@ -71,41 +87,39 @@ same_list() {
 linux=$out/linux
 prefix=$scratch/prefix
 cmake --install "$linux" --prefix "$prefix" >/dev/null || fail "cmake --install"
-{ bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|lib/vst3/|'
+{ bundle_files x86_64-linux .so | sed 's|^|lib/vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|lib/lv2/|'
   echo lib/clap/lanterfell_trem.clap
-  presets_under "share/vst3/presets/$vendor_plugin"; } >"$scratch/want-install"
+  presets_under "share/vst3/presets"; } >"$scratch/want-install"
 (cd "$prefix" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "cmake --install: system layout under the prefix" "$scratch/want-install"
 home=$scratch/home
 mkdir -p "$home"
 HOME=$home cmake --install "$linux" --component user >/dev/null || fail "cmake --install --component user"
-{ bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|.vst3/|'
+{ bundle_files x86_64-linux .so | sed 's|^|.vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|.lv2/|'
   echo .clap/lanterfell_trem.clap
-  presets_under ".vst3/presets/$vendor_plugin"; } >"$scratch/want-user"
+  presets_under ".vst3/presets"; } >"$scratch/want-user"
 (cd "$home" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "cmake --install --component user: the user's folders" "$scratch/want-user"
-for f in "$prefix/share/vst3/presets/$vendor_plugin"/*.vstpreset; do
-  cmp -s "$f" "$linux/presets/$(basename "$f")" || fail "installed preset differs from the built one: $f"
-done
+same_presets "$prefix/share/vst3/presets" "installed"
 
 # ---- file lists
 top=lanterfell-trem-$version-linux-x86_64
-{ bundle_files x86_64-linux lanterfell_trem.so | sed "s|^|$top/lib/vst3/|"
+{ bundle_files x86_64-linux .so | sed "s|^|$top/lib/vst3/|"
   lv2_files lanterfell_trem.so | sed "s|^|$top/lib/lv2/|"
   echo "$top/lib/clap/lanterfell_trem.clap"
-  presets_under "$top/share/vst3/presets/$vendor_plugin"
+  presets_under "$top/share/vst3/presets"
   echo "$top/LICENSE"; } >"$scratch/want-tgz"
 tar tzf "$tgz" | grep -v '/$' >"$scratch/list"
 same_list ".tar.gz contents" "$scratch/want-tgz"
 tar xzf "$tgz" -O "$top/LICENSE" >"$scratch/license" 2>/dev/null && cmp -s "$scratch/license" "$root/LICENSE" &&
   ok ".tar.gz: LICENSE is the source's" || fail ".tar.gz: LICENSE differs from the source's"
 
-{ bundle_files x86_64-linux lanterfell_trem.so | sed 's|^|./usr/lib/vst3/|'
+{ bundle_files x86_64-linux .so | sed 's|^|./usr/lib/vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|./usr/lib/lv2/|'
   echo ./usr/lib/clap/lanterfell_trem.clap
-  presets_under "./usr/share/vst3/presets/$vendor_plugin"
+  presets_under "./usr/share/vst3/presets"
   printf '%s\n' ./usr/share/doc/lanterfell-trem/copyright ./usr/share/doc/lanterfell-trem/changelog.Debian.gz; } >"$scratch/want-deb"
 dpkg-deb --fsys-tarfile "$deb" | tar tf - | grep -v '/$' >"$scratch/list"
 same_list ".deb contents" "$scratch/want-deb"
@@ -121,28 +135,30 @@ else
 fi
 
 wtop=lanterfell-trem-$version-windows-x86_64
-{ bundle_files x86_64-win lanterfell_trem.vst3 | sed "s|^|$wtop/Program Files/Common Files/VST3/|"
+{ bundle_files x86_64-win .vst3 | sed "s|^|$wtop/Program Files/Common Files/VST3/|"
   lv2_files lanterfell_trem.dll | sed "s|^|$wtop/Program Files/Common Files/LV2/|"
   echo "$wtop/Program Files/Common Files/CLAP/lanterfell_trem.clap"
-  presets_under "$wtop/ProgramData/VST3 Presets/$vendor_plugin"
+  presets_under "$wtop/ProgramData/VST3 Presets"
   echo "$wtop/LICENSE"; } >"$scratch/want-zip"
 (cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$zip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list ".zip contents" "$scratch/want-zip"
 cmp -s "$scratch/zip/$wtop/LICENSE" "$root/LICENSE" && ok ".zip: LICENSE is the source's" ||
   fail ".zip: LICENSE differs from the source's"
-if x86_64-w64-mingw32-objdump -p "$scratch/zip/$wtop/Program Files/Common Files/VST3/lanterfell_trem.vst3/Contents/x86_64-win/lanterfell_trem.vst3" |
-   grep -q '\] GetPluginFactory$'; then ok ".zip: the stripped Windows module exports GetPluginFactory"; else fail ".zip: GetPluginFactory not exported"; fi
-for f in "$scratch/zip/$wtop/ProgramData/VST3 Presets/$vendor_plugin"/*.vstpreset; do
-  cmp -s "$f" "$linux/presets/$(basename "$f")" || fail ".zip preset differs from the native one: $f"
+for m in $vst3_modules; do
+  if x86_64-w64-mingw32-objdump -p "$scratch/zip/$wtop/Program Files/Common Files/VST3/$m.vst3/Contents/x86_64-win/$m.vst3" |
+     grep -q '\] GetPluginFactory$'; then ok ".zip: the stripped Windows module $m exports GetPluginFactory"; else fail ".zip: GetPluginFactory not exported by $m"; fi
 done
+same_presets "$scratch/zip/$wtop/ProgramData/VST3 Presets" ".zip"
 
 mtop=lanterfell-trem-$version-macos-universal
-{ printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem Resources/moduleinfo.json |
-    sed "s|^|$mtop/Library/Audio/Plug-Ins/VST3/lanterfell_trem.vst3/Contents/|"
+{ for m in $vst3_modules; do
+    printf '%s\n' Info.plist PkgInfo "MacOS/$m" Resources/moduleinfo.json |
+      sed "s|^|$mtop/Library/Audio/Plug-Ins/VST3/$m.vst3/Contents/|"
+  done
   printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
     sed "s|^|$mtop/Library/Audio/Plug-Ins/CLAP/lanterfell_trem.clap/Contents/|"
   lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/Library/Audio/Plug-Ins/LV2/|"
-  presets_under "$mtop/Library/Audio/Presets/$vendor_plugin"
+  presets_under "$mtop/Library/Audio/Presets"
   echo "$mtop/LICENSE"; } >"$scratch/want-maczip"
 (cd "$scratch" && rm -rf maczip && mkdir maczip && cd maczip && unzip -q "$maczip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "macOS .zip contents" "$scratch/want-maczip"
@@ -157,9 +173,7 @@ fi
 for f in $machos; do
   case $f in */Contents/MacOS/*) [ -x "$f" ] || fail "macOS .zip: the bundle executable $f is not executable" ;; esac
 done
-for f in "$scratch/maczip/$mtop/Library/Audio/Presets/$vendor_plugin"/*.vstpreset; do
-  cmp -s "$f" "$linux/presets/$(basename "$f")" || fail "macOS .zip preset differs from the native one: $f"
-done
+same_presets "$scratch/maczip/$mtop/Library/Audio/Presets" "macOS .zip"
 
 # ---- Debian control fields and lintian
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -168,6 +182,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
   ok ".deb control fields" || { fail ".deb control fields"; dpkg-deb -I "$deb"; }
 if lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1; then ok "lintian: no errors"; else fail "lintian"; fi
 grep -v 'running with root privileges' "$scratch/lintian" >>"$report" || true
+# A first upload closes no bug; any other warning is one to fix.
+warnings=$(grep '^W: ' "$scratch/lintian" | grep -v ' initial-upload-closes-no-bugs' || true)
+[ -z "$warnings" ] && ok "lintian: no warning but initial-upload-closes-no-bugs" || fail "lintian warnings: $warnings"
+# No maintainer script: nothing the package installs needs one.
+dpkg-deb --ctrl-tarfile "$deb" | tar tf - | grep -E '(^|/)(preinst|postinst|prerm|postrm)$' >"$scratch/scripts" || true
+[ -s "$scratch/scripts" ] && fail ".deb maintainer scripts: $(cat "$scratch/scripts")" || ok ".deb has no maintainer scripts"
 
 # ---- the unpacked packages in a host
 # Fast Chop is Rate 12 Hz, Amount 100 %: float32 0x41400000 and 0x42C80000, little-endian.
@@ -182,7 +202,21 @@ while i + 8 <= len(b):
     n = struct.unpack("<I", b[i + 4:i + 8])[0]
     if b[i:i + 4] == b"data": sys.stdout.buffer.write(b[i + 8:i + 8 + n]); break
     i += 8 + n + (n & 1)' "$1"; }
-check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $3 = root for the shared preset folders, $4 = preset folder
+# Whether the stereo WAV file $1 holds the samples of the mono WAV file $2 on both channels.
+stereo_of_mono() { python3 -c '
+import struct, sys
+def data(name):
+    b = open(name, "rb").read(); i = 12
+    while i + 8 <= len(b):
+        n = struct.unpack("<I", b[i + 4:i + 8])[0]
+        if b[i:i + 4] == b"data": return b[i + 8:i + 8 + n]
+        i += 8 + n + (n & 1)
+    return b""
+s, m = data(sys.argv[1]), data(sys.argv[2])
+frames = [s[i:i + 8] for i in range(0, len(s), 8)]
+sys.exit(0 if m and len(s) == 2 * len(m) and all(f[:4] == f[4:] == m[4 * k:4 * k + 4] for k, f in enumerate(frames)) else 1)' "$1" "$2"; }
+check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $3 = root for the shared preset folders,
+               # $4 = preset folder, $5 = the stereo plug-in's preset folder
   what=$1
   vst3=$2/lib/vst3/lanterfell_trem.vst3
   clap=$2/lib/clap/lanterfell_trem.clap
@@ -204,6 +238,28 @@ check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $
   got=$(od -An -tx1 -j48 -N8 "$scratch/again.vstpreset" | tr -s ' ' | sed 's/^ //; s/ $//')
   [ "$got" = "$fast_chop_state" ] && ok "$what: the installed preset gives its exact state" ||
     fail "$what: state after loading Fast Chop is '$got', not '$fast_chop_state'"
+
+  # The stereo VST 3 module: loads, lists its own presets, gives a preset's
+  # exact state, and renders the mono module's samples on both channels.
+  vst3s=$2/lib/vst3/lanterfell_trem_stereo.vst3
+  if "$tool" info "$vst3s" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example (stereo)"$' "$scratch/info" &&
+     grep -q "^library: $vst3s/Contents/x86_64-linux/lanterfell_trem_stereo.so$" "$scratch/info"; then
+    ok "$what: JUCE's host loads the stereo plug-in from the unpacked package"
+  else
+    fail "$what: the host does not load $vst3s"; cat "$scratch/info"
+  fi
+  HOME=$scratch/empty-home "$tool" presets "$vst3s" --root "$3" >"$scratch/listed" 2>&1
+  sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
+  same_list "$what: plugin-render presets lists the stereo plug-in's factory presets" "$scratch/presets"
+  "$tool" render "$vst3s" --tone --seconds 0.1 --quiet --out "$scratch/vst3-stereo.wav" --preset-in "$5/Fast Chop.vstpreset" \
+    --preset-out "$scratch/again-stereo.vstpreset" >"$scratch/render" 2>&1 ||
+    { fail "$what: stereo render with a preset"; cat "$scratch/render"; }
+  got=$(od -An -tx1 -j48 -N8 "$scratch/again-stereo.vstpreset" | tr -s ' ' | sed 's/^ //; s/ $//')
+  [ "$got" = "$fast_chop_state" ] && ok "$what: the stereo plug-in's installed preset gives its exact state" ||
+    fail "$what: stereo state after loading Fast Chop is '$got', not '$fast_chop_state'"
+  stereo_of_mono "$scratch/vst3-stereo.wav" "$scratch/vst3.wav" &&
+    ok "$what: the stereo VST 3 render is the mono one on both channels" ||
+    fail "$what: the stereo VST 3 render differs from the mono one"
 
   # CLAP through the project's host code: both plug-ins, the VST 3 state, the same samples.
   if "$tool" info "$clap" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
@@ -251,11 +307,13 @@ check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $
 mkdir -p "$scratch/empty-home"
 debroot=$scratch/debroot
 dpkg -x "$deb" "$debroot" || fail "dpkg -x"
-check_host ".deb" "$debroot/usr" "$debroot" "$debroot/usr/share/vst3/presets/$vendor_plugin"
+check_host ".deb" "$debroot/usr" "$debroot" "$debroot/usr/share/vst3/presets/$vendor_plugin" \
+  "$debroot/usr/share/vst3/presets/$stereo_plugin"
 tgzroot=$scratch/tgzroot
 mkdir -p "$tgzroot/usr/local"
 tar xzf "$tgz" -C "$tgzroot/usr/local" --strip-components=1 || fail "tar x"
-check_host ".tar.gz" "$tgzroot/usr/local" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin"
+check_host ".tar.gz" "$tgzroot/usr/local" "$tgzroot" "$tgzroot/usr/local/share/vst3/presets/$vendor_plugin" \
+  "$tgzroot/usr/local/share/vst3/presets/$stereo_plugin"
 
 # ---- the Windows installer
 . "$root/packaging/windows/test-installer.sh"

@@ -7,7 +7,8 @@
 // The same run writes presets.ttl, the LV2 bundle's presets, whose port
 // values are the float32 plain values of the state each file holds.
 // Runs at build time; single-threaded; exits 1 with a message on any failure.
-// Usage: make_presets MODULE_LIBRARY OUTPUT_DIR
+// Usage: make_presets MODULE_LIBRARY OUTPUT_DIR (either VST 3 module: the
+// mono one or the stereo one, whose presets name its own class)
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "factory_presets.h"
@@ -40,6 +42,7 @@ bool titleIs(const TChar* title, std::u16string_view wanted) { return std::u16st
 
 struct Plugin {
     std::string classId, name, category;
+    Uid processorCid{}, controllerCid{};
     ParamID rateId = 0, amountId = 0;
 };
 
@@ -54,7 +57,16 @@ Plugin describe(IPluginFactory* factory) {
         PClassInfo2 info{};
         if (factory2->lpVtbl->getClassInfo2(factory2, i, &info) != kResultOk) continue;
         if (text(info.category, sizeof info.category) != "Audio Module Class") continue;
-        if (std::memcmp(info.cid, host::kProcessorCid.bytes, 16) != 0) fail("the audio class is not the tremolo's");
+        // One of the published modules' processors, with its own controller.
+        bool published = false;
+        for (const auto& [processor, controller] : {std::pair{host::kProcessorCid, host::kControllerCid},
+                                                    std::pair{host::kStereoProcessorCid, host::kStereoControllerCid}}) {
+            if (std::memcmp(info.cid, processor.bytes, 16) != 0) continue;
+            p.processorCid = processor;
+            p.controllerCid = controller;
+            published = true;
+        }
+        if (!published) fail("the audio class is not the tremolo's");
 #if defined(_WIN32)
         p.classId = vstpreset::classIdText(reinterpret_cast<const uint8_t*>(info.cid), true);
 #else
@@ -67,7 +79,7 @@ Plugin describe(IPluginFactory* factory) {
     factory2->lpVtbl->release(factory2);
     if (!found) fail("the factory offers no audio module class");
 
-    host::Controller controller(factory);
+    host::Controller controller(factory, p.controllerCid);
     if (controller.edit == nullptr || controller.initialize() != kResultOk) fail("cannot create the controller");
     for (int32 i = 0, n = controller.edit->lpVtbl->getParameterCount(controller.edit); i < n; ++i) {
         ParameterInfo info{};
@@ -88,14 +100,14 @@ struct States {
 };
 
 States states(IPluginFactory* factory, const Plugin& plugin, const presets::FactoryPreset& row) {
-    host::Controller controller(factory);
-    host::Processor processor(factory);
+    host::Controller controller(factory, plugin.controllerCid);
+    host::Processor processor(factory, plugin.processorCid);
     if (controller.edit == nullptr || controller.initialize() != kResultOk) fail("cannot create the controller");
     if (processor.component == nullptr || processor.audio == nullptr) fail("cannot create the processor");
     if (!processor.start(48000.0)) fail("cannot start the processor");
     processor.setProcessing(true);  // optional for a plug-in: its answer does not matter
     IEditController* edit = controller.edit;
-    host::ProcessBlock block(64);
+    host::ProcessBlock block(64, std::memcmp(plugin.processorCid.bytes, host::kStereoProcessorCid.bytes, 16) == 0 ? 2 : 1);
     block.params.add(plugin.rateId, {{0, edit->lpVtbl->plainParamToNormalized(edit, plugin.rateId, row.rateHz)}});
     block.params.add(plugin.amountId, {{0, edit->lpVtbl->plainParamToNormalized(edit, plugin.amountId, row.amountPercent)}});
     if (processor.process(block) != kResultOk) fail("the processor refuses a block");
@@ -120,7 +132,7 @@ States states(IPluginFactory* factory, const Plugin& plugin, const presets::Fact
 // The state handed to a fresh controller must give the row's values back.
 void checkState(IPluginFactory* factory, const Plugin& plugin, const presets::FactoryPreset& row,
                 const vstpreset::Bytes& state) {
-    host::Controller controller(factory);
+    host::Controller controller(factory, plugin.controllerCid);
     if (controller.edit == nullptr || controller.initialize() != kResultOk) fail("cannot create the controller");
     IEditController* edit = controller.edit;
     host::MemoryStream stream(state);

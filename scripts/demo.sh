@@ -20,9 +20,9 @@ log="$root/build/demo-build.log"
 : >"$log"
 lt_quiet "$log" cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLT_BUILD_TESTS=OFF -DLT_BUILD_TOOLS=ON
 lt_quiet "$log" cmake --build "$root/build" -j "$lt_jobs" \
-  --target lanterfell_trem factory_presets lanterfell_trem_clap lanterfell_trem_lv2 lanterfell_trem_lv2_data \
+  --target lanterfell_trem lanterfell_trem_stereo factory_presets lanterfell_trem_clap lanterfell_trem_lv2 lanterfell_trem_lv2_data \
     lanterfell_trem_lv2_presets plugin-render
 lt_quiet "$log" cmake --install "$root/build" --component user
-echo "installed: ${HOME}/.vst3/lanterfell_trem.vst3 with the factory presets, ${HOME}/.clap/lanterfell_trem.clap, ${HOME}/.lv2/lanterfell_trem.lv2"
+echo "installed: ${HOME}/.vst3/lanterfell_trem.vst3 and lanterfell_trem_stereo.vst3 with the factory presets, ${HOME}/.clap/lanterfell_trem.clap, ${HOME}/.lv2/lanterfell_trem.lv2"
 LT_DEMO_VST3=$HOME/.vst3/lanterfell_trem.vst3 LT_DEMO_CLAP=$HOME/.clap/lanterfell_trem.clap LT_DEMO_LV2=$HOME/.lv2/lanterfell_trem.lv2 \
   tools/demo.sh "$root/build" "$out"

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs a built bundle the ways users and packagers do and checks where
-# every file lands: `--prefix /usr` and `--prefix /usr/local` (through
-# DESTDIR), `--prefix DIR`, and the component `user` with the user's folders
-# taken from a scratch environment. Each time the bundle must appear whole and
-# exactly as built, with the right modes, and nothing may land outside the
-# VST 3, CLAP, LV2 and preset folders.
+# Installs a build the ways users and packagers do and checks where every
+# file lands: `--prefix /usr` and `--prefix /usr/local` (through DESTDIR),
+# `--prefix DIR`, and the component `user` with the user's folders taken from
+# a scratch environment. Each time both VST 3 bundles (mono and stereo), the
+# CLAP file and the LV2 bundle must appear whole and exactly as built, with
+# the right modes, both plug-ins' preset folders must be there when the build
+# has presets, and nothing may land outside the VST 3, CLAP, LV2 and preset
+# folders.
 # Usage: scripts/install-check.sh BUILD_DIR linux|windows|macos [--tree TOP REFERENCE]
 # With --tree it checks one installed tree instead: TOP holds what an
 # installer put into the system folders, laid out as under the prefix, which
@@ -18,7 +20,8 @@ usage="usage: $0 BUILD_DIR linux|windows|macos [--tree TOP REFERENCE]"
 build=$(cd "$1" && pwd)
 platform=$2
 name=lanterfell_trem
-built=$build/$name.vst3
+# The VST 3 modules: each bundle's library is named as its folder.
+modules="lanterfell_trem lanterfell_trem_stereo"
 scratch=$build/install-check
 tree=""
 if [ $# -eq 5 ]; then
@@ -34,19 +37,19 @@ fail() { echo "install-check ($platform): FAIL: $*"; failures=$((failures + 1));
 # library is a plain 644 file except the macOS executable.
 case $platform in
   linux)
-    bundle="Contents/$(uname -m)-linux/$name.so 644
+    bundle="Contents/$(uname -m)-linux/@M@.so 644
 Contents/Resources/moduleinfo.json 644"
     system_vst3=lib/vst3; system_presets=share/vst3/presets; system_lv2=lib/lv2; lv2_binary=$name.so
     clap="$name.clap 644"; system_clap=lib/clap ;;
   windows)
     bundle="Contents/Resources/moduleinfo.json 644
-Contents/x86_64-win/$name.vst3 644"
+Contents/x86_64-win/@M@.vst3 644"
     system_vst3="Program Files/Common Files/VST3"; system_presets="ProgramData/VST3 Presets"
     system_lv2="Program Files/Common Files/LV2"; lv2_binary=$name.dll
     clap="$name.clap 644"; system_clap="Program Files/Common Files/CLAP" ;;
   macos)
     bundle="Contents/Info.plist 644
-Contents/MacOS/$name 755
+Contents/MacOS/@M@ 755
 Contents/PkgInfo 644
 Contents/Resources/moduleinfo.json 644"
     system_vst3=Library/Audio/Plug-Ins/VST3; system_presets=Library/Audio/Presets
@@ -86,26 +89,40 @@ $4"
   [ ! -s "$scratch/differs" ] || fail "$1: $(cat "$scratch/differs")"
 }
 
-# Checks the tree under `top` after one install: the bundle in `vst3` (relative
-# to top) exactly, the same bytes as the build's (or the reference tree's), the
-# CLAP file (or bundle) in `clap_dir` and the LV2 bundle in `lv2_dir` likewise,
-# and every other file under `presets`.
+# The preset folders of the two plug-ins, when the build has presets.
+preset_folders=""
+[ ! -d "$build/presets/lanterfell_trem_stereo" ] ||
+  preset_folders="Velmorin/Lanterfell tremolo example
+Velmorin/Lanterfell tremolo example (stereo)"
+
+# Checks the tree under `top` after one install: each VST 3 bundle in `vst3`
+# (relative to top) exactly, the same bytes as the build's (or the reference
+# tree's), the CLAP file (or bundle) in `clap_dir` and the LV2 bundle in
+# `lv2_dir` likewise, each plug-in's preset folder under `presets`, and every
+# other file there.
 check_tree() {
   what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}
   if [ -n "$tree" ]; then
-    ref_vst3=$reference/$vst3/$name.vst3; ref_clap=$reference/$clap_dir; ref_lv2=$reference/$lv2_dir/$name.lv2
+    ref_vst3=$reference/$vst3; ref_clap=$reference/$clap_dir; ref_lv2=$reference/$lv2_dir/$name.lv2
   else
-    ref_vst3=$built; ref_clap=$build; ref_lv2=$built_lv2
+    ref_vst3=$build; ref_clap=$build; ref_lv2=$built_lv2
   fi
   same_files "$what" "$top/$clap_dir" "$ref_clap" "$clap"
-  if [ ! -d "$top/$vst3/$name.vst3" ]; then
-    fail "$what: no $top/$vst3/$name.vst3"
-    return
-  fi
-  same_files "$what" "$top/$vst3/$name.vst3" "$ref_vst3" "$bundle"
+  for m in $modules; do
+    if [ ! -d "$top/$vst3/$m.vst3" ]; then
+      fail "$what: no $top/$vst3/$m.vst3"
+      continue
+    fi
+    same_files "$what" "$top/$vst3/$m.vst3" "$ref_vst3/$m.vst3" "$(echo "$bundle" | sed "s|@M@|$m|")"
+  done
+  echo "$preset_folders" | while read -r folder; do
+    [ -z "$folder" ] || [ -n "$(find "$top/$presets/$folder" -name '*.vstpreset' 2>/dev/null)" ] || echo "$folder"
+  done >"$scratch/no-presets"
+  [ ! -s "$scratch/no-presets" ] || fail "$what: no presets in $top/$presets/$(cat "$scratch/no-presets")"
   [ -z "$lv2" ] || same_files "$what" "$top/$lv2_dir/$name.lv2" "$ref_lv2" "$lv2"
   stray=$(cd "$top" && find . -type f -printf '%P\n' |
-          grep -v -F -e "$vst3/$name.vst3/" -e "$presets/" -e "$clap_dir/" -e "${lv2_dir:-/}/$name.lv2/" || true)
+          grep -v -F -e "$vst3/lanterfell_trem.vst3/" -e "$vst3/lanterfell_trem_stereo.vst3/" -e "$presets/" -e "$clap_dir/" \
+            -e "${lv2_dir:-/}/$name.lv2/" || true)
   [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
 }
 

@@ -202,6 +202,8 @@ step "the three formats alone with only cmake, g++, make and lv2-dev (scripts/de
   cmake --build /root/plain -j \${LT_JOBS:-\$(nproc)} && cmake --install /root/plain --prefix /root/staged &&
   test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
   test -f /root/staged/lib/vst3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json &&
+  test -f /root/staged/lib/vst3/lanterfell_trem_stereo.vst3/Contents/\$(uname -m)-linux/lanterfell_trem_stereo.so &&
+  test -s '/root/staged/share/vst3/presets/Velmorin/Lanterfell tremolo example (stereo)/Slow Swell.vstpreset' &&
   test -f /root/staged/lib/clap/lanterfell_trem.clap &&
   test -f /root/staged/lib/lv2/lanterfell_trem.lv2/lanterfell_trem.so &&
   test -s /root/staged/lib/lv2/lanterfell_trem.lv2/presets.ttl &&
@@ -223,6 +225,7 @@ step "the demo's three identical WAV files, plot and state, the installed format
   grep -q '^VST 3, CLAP and LV2: the three renders are identical, byte for byte' /root/demo.out &&
   test -f /root/.vst3/lanterfell_trem.vst3/Contents/\$(uname -m)-linux/lanterfell_trem.so &&
   test -s '/root/.vst3/presets/Velmorin/Lanterfell tremolo example/Slow Swell.vstpreset' &&
+  test -f /root/.vst3/lanterfell_trem_stereo.vst3/Contents/\$(uname -m)-linux/lanterfell_trem_stereo.so &&
   test -f /root/.clap/lanterfell_trem.clap && test -f /root/.lv2/lanterfell_trem.lv2/lanterfell_trem.so &&
   test -f /root/.lv2/lanterfell_trem.lv2/manifest.ttl"
 

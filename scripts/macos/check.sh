@@ -4,11 +4,14 @@
 # cmake/darwin, then checks the Mach-O file (exactly an x86_64 and an arm64
 # slice, each a bundle that uses only libSystem, imports only what its stub
 # lists and exports exactly the four names) and the bundle layout (Info.plist,
-# PkgInfo, moduleinfo.json); the same for the CLAP bundle lanterfell_trem.clap,
+# PkgInfo, moduleinfo.json), for the mono and the stereo VST 3 bundle
+# (lanterfell_trem.vst3, lanterfell_trem_stereo.vst3); the same for the CLAP bundle lanterfell_trem.clap,
 # whose slices export clap_entry alone, and the LV2 bundle's universal dylib;
 # every arm64 slice ad-hoc signed with page hashes that match its bytes. Usage: check.sh [build-dir] [reference moduleinfo.json]
 # The reference, when given (e.g. the Linux bundle's, which the tests compare
-# with its factory), must equal the macOS bundle's file byte for byte.
+# with its factory), must equal the macOS bundle's file byte for byte; the
+# stereo bundle's file is held to the file of the same name in the stereo
+# bundle beside the reference's.
 # Prints failures and a summary line; every check is listed in check.log in the
 # build folder.
 set -eu
@@ -17,8 +20,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-macos}
 reference=${2:-}
 name=lanterfell_trem
+# The VST 3 modules: each bundle's executable is named as its folder.
+modules="lanterfell_trem lanterfell_trem_stereo"
 bundle=$build/$name.vst3
-binary=$bundle/Contents/MacOS/$name
 failures=0
 mkdir -p "$build"
 report=$build/check.log
@@ -91,7 +95,9 @@ for arch in $slices; do
     || fail "$what $arch: imports not in the stub: '$unlisted'"
 done
 }
-check_slices "$binary" "_GetPluginFactory _TCharToD _bundleEntry _bundleExit" "$name.vst3"
+for m in $modules; do
+  check_slices "$build/$m.vst3/Contents/MacOS/$m" "_GetPluginFactory _TCharToD _bundleEntry _bundleExit" "$m.vst3"
+done
 clap_bundle=$build/$name.clap
 check_slices "$clap_bundle/Contents/MacOS/$name" "_clap_entry" "$name.clap"
 
@@ -124,24 +130,30 @@ grep -q "lv2:binary <$name.dylib>" "$lv2_bundle/manifest.ttl" && pass "LV2 manif
   fail "LV2 manifest does not name $name.dylib"
 
 # macOS loads arm64 code only with a signature whose page hashes match.
-python3 "$root/scripts/macos/check_signature.py" "$bundle/Contents/MacOS/$name" "$clap_bundle/Contents/MacOS/$name" "$lv2_binary" \
+python3 "$root/scripts/macos/check_signature.py" $(for m in $modules; do echo "$build/$m.vst3/Contents/MacOS/$m"; done) \
+  "$clap_bundle/Contents/MacOS/$name" "$lv2_binary" \
   >>"$report" 2>&1 && pass "arm64 slices: valid ad-hoc code signatures" || fail "arm64 slices: code signatures (see $report)"
-
-for file in Info.plist PkgInfo MacOS/$name Resources/moduleinfo.json; do
-  [ -f "$bundle/Contents/$file" ] && pass "Contents/$file" || fail "missing Contents/$file"
-done
-[ "$(cat "$bundle/Contents/PkgInfo")" = "BNDL????" ] && pass "PkgInfo BNDL????" || fail "PkgInfo: $(cat "$bundle/Contents/PkgInfo")"
 
 # The value on the line after <key>name</key>, as the skeleton writes it.
 plist_value() {
-  sed -n "/<key>$1<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}" "${2:-$bundle}/Contents/Info.plist"
+  sed -n "/<key>$1<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}" "$2/Contents/Info.plist"
 }
-for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifier=example.velmorin.$name \
-             CFBundleVersion=1.3.0.1 CFBundleShortVersionString=1.3.0.1; do
-  key=${entry%%=*}
-  want=${entry#*=}
-  got=$(plist_value "$key")
-  [ "$got" = "$want" ] && pass "Info.plist $key $got" || fail "Info.plist $key is '$got', not '$want'"
+for m in $modules; do
+  vst3=$build/$m.vst3
+  for file in Info.plist PkgInfo MacOS/$m Resources/moduleinfo.json; do
+    [ -f "$vst3/Contents/$file" ] && pass "$m.vst3: Contents/$file" || fail "$m.vst3: missing Contents/$file"
+  done
+  [ "$(cat "$vst3/Contents/PkgInfo")" = "BNDL????" ] && pass "$m.vst3: PkgInfo BNDL????" || fail "$m.vst3: PkgInfo: $(cat "$vst3/Contents/PkgInfo")"
+  # Each bundle its own identifier: the stereo one adds .stereo.
+  identifier=example.velmorin.$name
+  [ "$m" = "$name" ] || identifier=$identifier.stereo
+  for entry in CFBundlePackageType=BNDL CFBundleExecutable=$m CFBundleIdentifier=$identifier \
+               CFBundleVersion=1.3.0.1 CFBundleShortVersionString=1.3.0.1; do
+    key=${entry%%=*}
+    want=${entry#*=}
+    got=$(plist_value "$key" "$vst3")
+    [ "$got" = "$want" ] && pass "$m.vst3: Info.plist $key $got" || fail "$m.vst3: Info.plist $key is '$got', not '$want'"
+  done
 done
 
 for file in Info.plist PkgInfo MacOS/$name; do
@@ -158,8 +170,12 @@ for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifie
 done
 
 if [ -n "$reference" ]; then
-  cmp -s "$reference" "$bundle/Contents/Resources/moduleinfo.json" \
-    && pass "moduleinfo.json equals $reference" || fail "moduleinfo.json differs from $reference"
+  for m in $modules; do
+    # The reference lies in $name.vst3/Contents/Resources; the stereo one beside it.
+    want=$(dirname "$(dirname "$(dirname "$(dirname "$reference")")")")/$m.vst3/Contents/Resources/moduleinfo.json
+    cmp -s "$want" "$build/$m.vst3/Contents/Resources/moduleinfo.json" \
+      && pass "$m.vst3: moduleinfo.json equals $want" || fail "$m.vst3: moduleinfo.json differs from $want"
+  done
 fi
 
 [ "$failures" -eq 0 ] && echo "macOS link check passed (each check: $report)" ||

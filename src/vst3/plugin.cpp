@@ -1,8 +1,9 @@
 // The processor object's identity and administration: creation, the shared
 // queryInterface/addRef/release of its three interfaces, initialize and
-// terminate, the fixed mono bus topology, arrangements, sample size, setup and
-// activation. All of it runs on the host's control thread, never while process
-// runs; process and state live in plugin_process.cpp and plugin_state.cpp.
+// terminate, the fixed bus topology (one bus each way of kChannelCount
+// channels), arrangements, sample size, setup and activation. All of it runs
+// on the host's control thread, never while process runs; process and state
+// live in plugin_process.cpp and plugin_state.cpp.
 #include "plugin.h"
 
 #include <cstdlib>

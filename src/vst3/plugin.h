@@ -15,15 +15,14 @@
 namespace lt {
 
 // The channels of the one input and the one output bus, and their speaker
-// arrangement: all that sets the channel count. The tests build the stereo
-// setting too (LT_TEST_STEREO); the module ships mono.
-#if defined(LT_TEST_STEREO)
-inline constexpr int32_t kChannelCount = 2;
-inline constexpr vst::SpeakerArrangement kChannelArrangement = vst::kStereo;
-#else
-inline constexpr int32_t kChannelCount = 1;
-inline constexpr vst::SpeakerArrangement kChannelArrangement = vst::kMono;
+// arrangement: all that sets the channel count. The build gives each module
+// its count (LT_MODULE_CHANNELS: 1 for the mono module, 2 for the stereo one).
+#if !defined(LT_MODULE_CHANNELS)
+#define LT_MODULE_CHANNELS 1
 #endif
+inline constexpr int32_t kChannelCount = LT_MODULE_CHANNELS;
+inline constexpr vst::SpeakerArrangement kChannelArrangement = kChannelCount == 2 ? vst::kStereo : vst::kMono;
+static_assert(kChannelCount == 1 || kChannelCount == 2, "a mono or a stereo module");
 static_assert(std::popcount(kChannelArrangement) == kChannelCount, "one speaker per channel");
 
 struct pluginInstance {

@@ -95,8 +95,8 @@ TEST(ClapState, LoadAdjustsShowsAndSavesTheSameBytes) {
     }
 }
 
-// What the VST 3 processor saves loads in both CLAP plug-ins, and what they
-// save loads in the VST 3 processor, with the same values.
+// What either VST 3 module's processor saves loads in both CLAP plug-ins, and
+// what they save loads in either VST 3 processor, with the same values.
 // Rate's minimum as float32 lies just below 0.01 (its mapping just below 0);
 // get_value shows the end of the range, which a host sends back as the same
 // float32.
@@ -115,9 +115,12 @@ TEST(ClapState, ValuesAtTheEndsOfTheRangeShowTheEnds) {
 
 TEST(ClapState, MovesBetweenTheFormatsBothWays) {
     const float states[][2] = {{0.25f, 70.0f}, {5.5f, 50.0f}, {12.0f, 100.0f}, {18.0f, 95.0f}, {1.0f, 0.0f}};
+    for (const host::Vst3Module& module : host::kVst3Modules)
     for (const auto& s : states) {
-        SCOPED_TRACE(testing::Message() << s[0] << ", " << s[1]);
-        host::Processor vst3;
+        SCOPED_TRACE(testing::Message() << module.label << " VST 3 module, " << s[0] << ", " << s[1]);
+        vst::IPluginFactory* factory = host::loaded(module).factory();
+        ASSERT_NE(factory, nullptr);
+        host::Processor vst3(factory, module.processorCid);
         ASSERT_EQ(vst3.initialize(), vst::kResultOk);
         host::MemoryStream in(host::stateBlob(s[0], s[1]));
         ASSERT_EQ(vst3.component->lpVtbl->setState(vst3.component, in.stream()), vst::kResultOk);
@@ -138,7 +141,7 @@ TEST(ClapState, MovesBetweenTheFormatsBothWays) {
         block.events.value(9, kRateId, 0.3);
         ASSERT_EQ(mono.plugin->process(mono.plugin, block.get()), clap::kProcessContinue);
         const std::vector<uint8_t> fromClap = save(mono);
-        host::Processor back;
+        host::Processor back(factory, module.processorCid);
         ASSERT_EQ(back.initialize(), vst::kResultOk);
         host::MemoryStream stream(fromClap);
         ASSERT_EQ(back.component->lpVtbl->setState(back.component, stream.stream()), vst::kResultOk);

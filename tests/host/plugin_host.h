@@ -10,19 +10,23 @@
 #include "host/module_loader.h"
 #include "host/param_ids.h"
 #include "host/process_block.h"
+#include "host/vst3_modules.h"
 #include "vst3/interfaces.h"
 
 namespace host {
 
 #ifdef LT_MODULE_FILE
-// The module of the build under test, loaded once per test program. Programs
-// that find their module at run time load it themselves and pass the factory,
-// or name another file (an installed copy) here before the first use.
+// The module of the build under test, loaded once per test program: the
+// current one of the table in vst3_modules.h while a test over it runs, the
+// mono module otherwise. Programs that find their module at run time load it
+// themselves and pass the factory, or name another mono file (an installed
+// copy) here before the first use.
 inline std::string& sharedModuleFile() {
     static std::string file = LT_MODULE_FILE;
     return file;
 }
 inline LoadedModule& sharedModule() {
+    if (currentModuleSlot() != nullptr) return loaded(*currentModuleSlot());
     static LoadedModule module(sharedModuleFile());
     return module;
 }
@@ -68,9 +72,11 @@ struct Processor {
 #ifdef LT_MODULE_FILE
     explicit Processor() : Processor(sharedModule().factory()) {}
 #endif
-    explicit Processor(vst::IPluginFactory* factory) {
+    // The processor class of the current module (the mono one by default), or `cid`.
+    explicit Processor(vst::IPluginFactory* factory) : Processor(factory, currentProcessorCid()) {}
+    Processor(vst::IPluginFactory* factory, const vst::Uid& cid) {
         void* obj = nullptr;
-        if (factory->lpVtbl->createInstance(factory, kProcessorCid.bytes, vst::Steinberg_Vst_IComponent_iid.bytes, &obj) ==
+        if (factory->lpVtbl->createInstance(factory, cid.bytes, vst::Steinberg_Vst_IComponent_iid.bytes, &obj) ==
             vst::kResultOk) {
             component = static_cast<vst::IComponent*>(obj);
             audio = queryAs<vst::IAudioProcessor>(component, vst::Steinberg_Vst_IAudioProcessor_iid);
@@ -95,7 +101,10 @@ struct Processor {
     }
     vst::tresult setActive(bool state) { return component->lpVtbl->setActive(component, state ? 1 : 0); }
     vst::tresult setProcessing(bool state) { return audio->lpVtbl->setProcessing(audio, state ? 1 : 0); }
-    vst::tresult process(ProcessBlock& block) { return audio->lpVtbl->process(audio, block.get()); }
+    vst::tresult process(ProcessBlock& block) {
+        block.mirror();
+        return audio->lpVtbl->process(audio, block.get());
+    }
 
     // initialize, setupProcessing, both buses, setActive(true): ready to process.
     bool start(double sampleRate) {
@@ -112,9 +121,11 @@ struct Controller {
 #ifdef LT_MODULE_FILE
     explicit Controller() : Controller(sharedModule().factory()) {}
 #endif
-    explicit Controller(vst::IPluginFactory* factory) {
+    // The controller class of the current module (the mono one by default), or `cid`.
+    explicit Controller(vst::IPluginFactory* factory) : Controller(factory, currentControllerCid()) {}
+    Controller(vst::IPluginFactory* factory, const vst::Uid& cid) {
         void* obj = nullptr;
-        if (factory->lpVtbl->createInstance(factory, kControllerCid.bytes, vst::Steinberg_Vst_IEditController_iid.bytes,
+        if (factory->lpVtbl->createInstance(factory, cid.bytes, vst::Steinberg_Vst_IEditController_iid.bytes,
                                             &obj) == vst::kResultOk)
             edit = static_cast<vst::IEditController*>(obj);
     }

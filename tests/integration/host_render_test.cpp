@@ -9,6 +9,7 @@
 #include "integration_helpers.h"
 #include "params/parameters.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -65,9 +66,35 @@ std::string lineAfter (const std::string& text, const std::string& key, std::siz
 }
 
 //==============================================================================
-TEST (HostInfo, ReportsBothClassesTheBusesAndTheParameters)
+// What the tool reports for each bundle: the mono module and the stereo one.
+struct InfoCase
 {
-    const auto r = runTool ({ "info", bundle });
+    const char* label;
+    std::string bundle;
+    std::string name;
+    const char* channels;
+    const char* layout;
+    const char* monoAccepted;
+    const char* stereoAccepted;
+};
+
+void PrintTo (const InfoCase& c, std::ostream* os) { *os << c.label; }
+
+class HostInfo : public ::testing::TestWithParam<InfoCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Bundles, HostInfo,
+                          ::testing::Values (InfoCase { "mono", bundle, "Lanterfell tremolo example", "1 in, 1 out", "Mono (1 ch)",
+                                                        "accepted", "refused" },
+                                             InfoCase { "stereo", stereoBundle, "Lanterfell tremolo example (stereo)", "2 in, 2 out",
+                                                        "Stereo (2 ch)", "refused", "accepted" }),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_P (HostInfo, ReportsBothClassesTheBusesAndTheParameters)
+{
+    const auto& want = GetParam();
+    const auto r = runTool ({ "info", want.bundle });
     ASSERT_EQ (r.code, 0) << r.err;
     const auto& o = r.out;
 
@@ -75,25 +102,26 @@ TEST (HostInfo, ReportsBothClassesTheBusesAndTheParameters)
     const auto c0 = o.find ("class 0: "), c1 = o.find ("class 1: ");
     ASSERT_NE (c0, std::string::npos);
     ASSERT_NE (c1, std::string::npos);
-    EXPECT_EQ (lineAfter (o, "class 0: "), "\"Lanterfell tremolo example\"");
+    EXPECT_EQ (lineAfter (o, "class 0: "), "\"" + want.name + "\"");
     EXPECT_EQ (lineAfter (o, "category: ", c0), "\"Audio Module Class\"");
     EXPECT_EQ (lineAfter (o, "subcategories: ", c0), "\"Fx|Modulation\"");
     EXPECT_EQ (lineAfter (o, "version: ", c0), "\"1.3.0.1\"");
-    EXPECT_EQ (lineAfter (o, "class 1: "), "\"Lanterfell tremolo example Controller\"");
+    EXPECT_EQ (lineAfter (o, "class 1: "), "\"" + want.name + " Controller\"");
     EXPECT_EQ (lineAfter (o, "category: ", c1), "\"Component Controller Class\"");
     EXPECT_EQ (lineAfter (o, "subcategories: ", c1), "\"\"");
     EXPECT_EQ (lineAfter (o, "flags 0x", o.find ("factory: ")), "10");
 
     // What JUCE makes of them as a plug-in.
-    EXPECT_EQ (lineAfter (o, "plugin: "), "\"Lanterfell tremolo example\"");
+    EXPECT_EQ (lineAfter (o, "plugin: "), "\"" + want.name + "\"");
     EXPECT_EQ (lineAfter (o, "  category: ", o.find ("plugin: ")), "\"Fx|Modulation\"");
-    EXPECT_EQ (lineAfter (o, "channels: "), "1 in, 1 out");
+    EXPECT_EQ (lineAfter (o, "channels: "), want.channels);
     EXPECT_EQ (lineAfter (o, "latency: "), "0 samples");
     EXPECT_EQ (lineAfter (o, "input buses: "), "1");
-    EXPECT_EQ (lineAfter (o, "bus 0: ", o.find ("input buses: ")), "\"Input\", default Mono (1 ch), enabled by default");
+    EXPECT_EQ (lineAfter (o, "bus 0: ", o.find ("input buses: ")), std::string ("\"Input\", default ") + want.layout + ", enabled by default");
     EXPECT_EQ (lineAfter (o, "output buses: "), "1");
-    EXPECT_EQ (lineAfter (o, "bus 0: ", o.find ("output buses: ")), "\"Output\", default Mono (1 ch), enabled by default");
-    EXPECT_EQ (lineAfter (o, "mono in / mono out: "), "accepted");
+    EXPECT_EQ (lineAfter (o, "bus 0: ", o.find ("output buses: ")), std::string ("\"Output\", default ") + want.layout + ", enabled by default");
+    EXPECT_EQ (lineAfter (o, "mono in / mono out: "), want.monoAccepted);
+    EXPECT_EQ (lineAfter (o, "stereo in / stereo out: "), want.stereoAccepted);
 
     EXPECT_EQ (lineAfter (o, "parameters: "), "2");
     struct Expected
@@ -182,6 +210,52 @@ std::vector<RateAndBlock> rateAndBlockTable()
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, HostRender, ::testing::ValuesIn (rateAndBlockTable()),
                           [] (const auto& info) { return std::to_string ((int) info.param.sr) + "Hz_block" + std::to_string (info.param.block); });
+
+//==============================================================================
+// A stereo file of two different signals through the stereo bundle: each
+// channel is, bit for bit, the mono bundle's render of that channel alone,
+// with the same values and automation at the same blocks.
+TEST (HostStereo, EachChannelEqualsTheMonoBundlesRender)
+{
+    const double sr = 44100;
+    for (int block : { 1, 64, 512 })
+    {
+        SCOPED_TRACE (block);
+        auto left = testSignal (9000), right = testSignal (9000);
+        std::reverse (right.begin(), right.end());
+        const auto in = path ("st_in.wav"), inLeft = path ("st_in_l.wav"), inRight = path ("st_in_r.wav");
+        writeWavChannels (in, { left, right }, sr);
+        writeWav (inLeft, left, sr);
+        writeWav (inRight, right, sr);
+        const std::vector<std::string> settings { "--block", std::to_string (block), "--set", "Rate=6", "--ramp", "Amount=10:90", "--quiet" };
+        const auto run = [&] (const std::string& b, const std::string& input, const std::string& output)
+        {
+            std::vector<std::string> args { "render", b, "--in", input, "--out", output };
+            args.insert (args.end(), settings.begin(), settings.end());
+            return runTool (args);
+        };
+        auto r = run (stereoBundle, in, path ("st_out.wav"));
+        ASSERT_EQ (r.code, 0) << r.err;
+        r = run (bundle, inLeft, path ("st_out_l.wav"));
+        ASSERT_EQ (r.code, 0) << r.err;
+        r = run (bundle, inRight, path ("st_out_r.wav"));
+        ASSERT_EQ (r.code, 0) << r.err;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (juce::File (path ("st_out.wav"))), true));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->numChannels, 2u);
+        std::vector<float> outLeft ((size_t) reader->lengthInSamples), outRight (outLeft.size());
+        float* dest[] = { outLeft.data(), outRight.data() };
+        reader->read (dest, 2, 0, (int) reader->lengthInSamples);
+        const auto monoLeft = readWav (path ("st_out_l.wav")).samples, monoRight = readWav (path ("st_out_r.wav")).samples;
+        ASSERT_EQ (outLeft.size(), monoLeft.size());
+        EXPECT_EQ (firstDifference (outLeft, monoLeft), -1);
+        EXPECT_EQ (firstDifference (outRight, monoRight), -1);
+        EXPECT_NE (firstDifference (outLeft, outRight), -1) << "the two channels must differ for this to tell";
+    }
+}
 
 //==============================================================================
 TEST (HostAutomation, AChangeTakesEffectAtTheNextBlock)

@@ -1,4 +1,4 @@
-// Loads, processes and unloads the bundle N times in one JUCE host process, so
+// Loads, processes and unloads a bundle (mono or stereo) N times in one JUCE host process, so
 // that a leak checker run over it sees anything a plug-in instance leaves behind.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -31,21 +31,29 @@ int main (int argc, char** argv)
                 ++failures;
                 break;
             }
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            if (! plugin->setBusesLayout (mono))
+            // The bundle's own layout: mono or stereo, whichever it takes.
+            int channels = 0;
+            for (const auto& set : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
+            {
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (set);
+                layout.outputBuses.add (set);
+                if (channels == 0 && plugin->setBusesLayout (layout))
+                    channels = set.size();
+            }
+            if (channels == 0)
                 ++failures;
 
             for (auto* p : plugin->getParameters())
                 p->setValue (0.7f);
             plugin->prepareToPlay (48000.0, 256);
-            juce::AudioBuffer<float> buffer (1, 256);
+            juce::AudioBuffer<float> buffer (channels > 0 ? channels : 1, 256);
             juce::MidiBuffer midi;
             for (int b = 0; b < 8; ++b)
             {
-                for (int s = 0; s < 256; ++s)
-                    buffer.setSample (0, s, (float) ((s % 64) - 32) / 32.0f);
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int s = 0; s < 256; ++s)
+                        buffer.setSample (c, s, (float) ((s % 64) - 32) / 32.0f);
                 plugin->processBlock (buffer, midi);
             }
             juce::MemoryBlock state;

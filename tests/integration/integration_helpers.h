@@ -25,6 +25,9 @@
 
 inline const std::string tool = LT_PLUGIN_RENDER;
 inline const std::string bundle = LT_BUNDLE_DIR;
+#ifdef LT_STEREO_BUNDLE_DIR
+inline const std::string stereoBundle = LT_STEREO_BUNDLE_DIR;
+#endif
 inline constexpr unsigned rateId = host::kRateId, amountId = host::kAmountId;
 
 inline juce::File workDir()
@@ -81,6 +84,22 @@ inline void writeWav (const std::string& file, const std::vector<float>& x, doub
     ASSERT_NE (w, nullptr);
     const float* chans[] = { x.data(), nullptr };
     ASSERT_TRUE (w->writeFromFloatArrays (chans, 1, (int) x.size()));
+}
+
+// A file of one channel per vector, all of the same length.
+inline void writeWavChannels (const std::string& file, const std::vector<std::vector<float>>& channels, double sr)
+{
+    juce::File f (file);
+    f.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> w (
+        wav.createWriterFor (new juce::FileOutputStream (f), sr, (unsigned int) channels.size(), 32, {}, 0));
+    ASSERT_NE (w, nullptr);
+    std::vector<const float*> chans;
+    for (const auto& c : channels)
+        chans.push_back (c.data());
+    chans.push_back (nullptr);
+    ASSERT_TRUE (w->writeFromFloatArrays (chans.data(), (int) channels.size(), (int) channels[0].size()));
 }
 
 struct Wav

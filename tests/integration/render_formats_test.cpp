@@ -100,11 +100,24 @@ TEST (RenderFormats, StereoPluginsWriteTheMonoOutputOnBothChannels)
     auto r = runTool ({ "render", bundle, "--in", in, "--out", path ("stereo_mono.wav"), "--set", "Rate=4", "--set", "Amount=80", "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
     const auto mono = readWav (path ("stereo_mono.wav")).samples;
-    for (const auto& t : { targets[1], targets[2] })
+    // The stereo VST 3 bundle is a plug-in of its own; the CLAP file and the
+    // LV2 bundle hold both.
+    struct Stereo
+    {
+        const char* format;
+        std::string path;
+        std::vector<std::string> choice;
+    };
+    for (const auto& t : { Stereo { "vst3", stereoBundle, {} }, Stereo { targets[1].format, targets[1].path, { "--plugin", "stereo" } },
+                           Stereo { targets[2].format, targets[2].path, { "--plugin", "stereo" } } })
     {
         SCOPED_TRACE (t.format);
         const auto out = path (std::string ("stereo_") + t.format + ".wav");
-        r = runTool ({ "render", t.path, "--plugin", "stereo", "--in", in, "--out", out, "--set", "Rate=4", "--set", "Amount=80", "--quiet" });
+        std::vector<std::string> args { "render", t.path };
+        args.insert (args.end(), t.choice.begin(), t.choice.end());
+        for (const auto& a : { "--in", in.c_str(), "--out", out.c_str(), "--set", "Rate=4", "--set", "Amount=80", "--quiet" })
+            args.push_back (a);
+        r = runTool (args);
         ASSERT_EQ (r.code, 0) << r.err;
         const auto channels = readChannels (out);
         ASSERT_EQ (channels.size(), 2u);

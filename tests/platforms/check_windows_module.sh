@@ -9,9 +9,11 @@ dll=$2
 bundle=$3
 status=0
 
+# The library is named as its bundle folder is.
+name=$(basename "$bundle" .vst3)
 case "$dll" in
-  "$bundle/Contents/x86_64-win/lanterfell_trem.vst3") ;;
-  *) echo "module at '$dll', not at Contents/x86_64-win/lanterfell_trem.vst3 of $bundle"; status=1 ;;
+  "$bundle/Contents/x86_64-win/$name.vst3") ;;
+  *) echo "module at '$dll', not at Contents/x86_64-win/$name.vst3 of $bundle"; status=1 ;;
 esac
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || { echo "no Contents/Resources/moduleinfo.json"; status=1; }
 check_pe "$objdump" "$dll" "DllMain GetPluginFactory "

@@ -1,5 +1,5 @@
-// The bundle's Contents/Resources/moduleinfo.json against what the built
-// module's factory reports: every field of the factory and class information,
+// Each bundle's Contents/Resources/moduleinfo.json (the mono and the stereo
+// module's) against what the built module's factory reports: every field of the factory and class information,
 // read through getFactoryInfo, getClassInfo, getClassInfo2 and
 // getClassInfoUnicode, and the file's own shape as strict readers expect it
 // (known keys only, no duplicates, none missing).
@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "host/plugin_host.h"
+#include "host/vst3_module_test.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string moduleInfoPath() {
-    std::string path = std::string(LT_BUNDLE) + "/Contents/Resources/moduleinfo.json";
+std::string moduleInfoPath(const host::Vst3Module& module) {
+    std::string path = std::string(module.bundle) + "/Contents/Resources/moduleinfo.json";
 #if defined(_WIN32)
     path = host::LoadedModule::windowsPath(path);
 #endif
@@ -28,8 +29,8 @@ std::string moduleInfoPath() {
 
 // Parses the file; `duplicates` collects keys that occur twice in one object,
 // which the JSON library would otherwise silently merge.
-json readModuleInfo(std::vector<std::string>& duplicates) {
-    std::ifstream file(moduleInfoPath());
+json readModuleInfo(const host::Vst3Module& module, std::vector<std::string>& duplicates) {
+    std::ifstream file(moduleInfoPath(module));
     if (!file) return json();
     std::vector<std::set<std::string>> open;
     json::parser_callback_t watch = [&](int, json::parse_event_t event, json& value) {
@@ -70,12 +71,20 @@ std::string joined(const json& list) {
     return out;
 }
 
-class ModuleInfo : public ::testing::Test {
+// The bundle's name: its folder's, without .vst3.
+std::string bundleName(const host::Vst3Module& module) {
+    std::string name = module.bundle;
+    name = name.substr(name.find_last_of("/\\") + 1);
+    return name.substr(0, name.size() - 5);
+}
+
+class ModuleInfo : public host::Vst3ModuleTest {
 protected:
     void SetUp() override {
-        info = readModuleInfo(duplicates);
-        ASSERT_TRUE(info.is_object()) << "unreadable or not JSON: " << moduleInfoPath();
-        factory = host::sharedModule().factory();
+        host::Vst3ModuleTest::SetUp();
+        info = readModuleInfo(module(), duplicates);
+        ASSERT_TRUE(info.is_object()) << "unreadable or not JSON: " << moduleInfoPath(module());
+        factory = host::loaded(module()).factory();
         ASSERT_NE(factory, nullptr);
     }
     json info;
@@ -83,7 +92,7 @@ protected:
     vst::IPluginFactory* factory = nullptr;
 };
 
-TEST_F(ModuleInfo, HasExactlyTheKnownKeysOnce) {
+TEST_P(ModuleInfo, HasExactlyTheKnownKeysOnce) {
     EXPECT_TRUE(duplicates.empty()) << "duplicate key " << duplicates.front();
     EXPECT_EQ(keysOf(info), (std::set<std::string>{"Name", "Version", "Factory Info", "Classes"}));
     EXPECT_EQ(keysOf(info["Factory Info"]), (std::set<std::string>{"Vendor", "URL", "E-Mail", "Flags"}));
@@ -95,14 +104,15 @@ TEST_F(ModuleInfo, HasExactlyTheKnownKeysOnce) {
                                                     "Class Flags", "Cardinality", "Sub Categories"}));
 }
 
-TEST_F(ModuleInfo, NamesTheBundleAndTheVersionOfItsClasses) {
-    EXPECT_EQ(info["Name"], LT_BUNDLE_NAME);
+TEST_P(ModuleInfo, NamesTheBundleAndTheVersionOfItsClasses) {
+    EXPECT_EQ(info["Name"], bundleName(module()));
+    EXPECT_EQ(info["Name"], module().channels == 1 ? "lanterfell_trem" : "lanterfell_trem_stereo");
     vst::PClassInfo2 first{};
     ASSERT_EQ(factory->lpVtbl->getClassInfo2(factory, 0, &first), vst::kResultOk);
     EXPECT_EQ(info["Version"], first.version);
 }
 
-TEST_F(ModuleInfo, FactoryInfoIsWhatTheFactoryReports) {
+TEST_P(ModuleInfo, FactoryInfoIsWhatTheFactoryReports) {
     vst::PFactoryInfo f{};
     ASSERT_EQ(factory->lpVtbl->getFactoryInfo(factory, &f), vst::kResultOk);
     const json& fi = info["Factory Info"];
@@ -115,9 +125,23 @@ TEST_F(ModuleInfo, FactoryInfoIsWhatTheFactoryReports) {
     EXPECT_EQ(f.flags & ~0x19, 0) << "a factory flag the file cannot state";
 }
 
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleInfo, testing::ValuesIn(host::kVst3Modules), host::Vst3ModuleLabel());
+
+// The classes' names and ids are the module's published ones.
+TEST_P(ModuleInfo, ListsTheModulesOwnClasses) {
+    const json& classes = info["Classes"];
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_TRUE(sameBytes(reinterpret_cast<const char(&)[16]>(module().processorCid.bytes),
+                          uidFromText(classes[0]["CID"])));
+    EXPECT_TRUE(sameBytes(reinterpret_cast<const char(&)[16]>(module().controllerCid.bytes),
+                          uidFromText(classes[1]["CID"])));
+    EXPECT_EQ(classes[0]["Name"], module().processorName);
+    EXPECT_EQ(classes[1]["Name"], module().controllerName);
+}
+
 // Every field the 8-bit and the UTF-16 records share is the same in both,
 // except SDKVersion (see the next test).
-TEST_F(ModuleInfo, EachClassIsWhatTheFactoryReports) {
+TEST_P(ModuleInfo, EachClassIsWhatTheFactoryReports) {
     const json& classes = info["Classes"];
     ASSERT_EQ(classes.size(), static_cast<std::size_t>(factory->lpVtbl->countClasses(factory)));
     for (vst::int32 i = 0; i < factory->lpVtbl->countClasses(factory); ++i) {
@@ -156,7 +180,7 @@ TEST_F(ModuleInfo, EachClassIsWhatTheFactoryReports) {
 // The SDK's module-info tool describes each class of a factory that has
 // IPluginFactory3 by its getClassInfoUnicode record, so SDKVersion is that
 // record's "VST 3.7.12", not getClassInfo2's longer 8-bit text.
-TEST_F(ModuleInfo, SdkVersionIsTheUnicodeRecordsText) {
+TEST_P(ModuleInfo, SdkVersionIsTheUnicodeRecordsText) {
     void* third = nullptr;
     ASSERT_EQ(factory->lpVtbl->queryInterface(factory, vst::Steinberg_IPluginFactory3_iid.bytes, &third), vst::kResultOk);
     for (vst::int32 i = 0; i < 2; ++i) {

@@ -1,4 +1,4 @@
-// The same scenarios through every format: the VST 3 module, the CLAP plug-ins
+// The same scenarios through every format: the VST 3 modules, the CLAP plug-ins
 // and the LV2 plug-ins, mono and stereo, on one fixed input per channel. Every
 // render must equal the VST 3 module's, byte for byte, on every platform:
 //   - VST 3 gets a block boundary at each change and the change as the point
@@ -10,7 +10,8 @@
 //     float32 plain values that the VST 3 module stores for the normalized
 //     values (normalized-to-plain mapping, plain value adjustment, float32).
 // A stereo render is channel A's output then channel B's, each to equal the
-// VST 3 module's render of that channel's input.
+// mono VST 3 module's render of that channel's input; the stereo VST 3 module
+// gets the mono module's calls with both channels in each.
 #include "scenarios_formats.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "host/clap_process.h"
 #include "host/plugin_host.h"
 #include "host/process_block.h"
+#include "host/vst3_modules.h"
 #ifdef LT_SCENARIOS_LV2
 #include "host/lv2_host.h"
 #endif
@@ -123,21 +125,33 @@ void append(std::vector<uint8_t>& out, const float* samples, std::size_t n) {
     std::memcpy(out.data() + at, samples, n * sizeof(float));
 }
 
-bool renderVst3(const FormatScenario& s, uint32_t channel, std::vector<uint8_t>& out) {
-    host::Processor p;
+// The mono module on channel `channel`'s input, or the stereo module on both
+// channels' inputs (`channel` < 0).
+bool renderVst3(const FormatScenario& s, int channel, std::vector<uint8_t>& out) {
+    const bool stereo = channel < 0;
+    vst::IPluginFactory* factory = host::loaded(stereo ? host::kStereoModule : host::kMonoModule).factory();
+    if (factory == nullptr) return false;
+    host::Processor p(factory, stereo ? host::kStereoProcessorCid : host::kProcessorCid);
     if (p.component == nullptr || !p.start(s.sampleRate)) return false;
     p.audio->lpVtbl->setProcessing(p.audio, 1);
-    host::ProcessBlock block(4096);
+    host::ProcessBlock block(4096, stereo ? 2 : 1);
+    block.mirrors = false;
+    std::vector<float> rendered[2];
     for (const auto& [at, n] : cutBlocks(s)) {
         block.params.clear();
         const LastAt last = changesAt(s, at);
         for (std::size_t row = 0; row < kParameterCount; ++row)
             if (last.set[row]) block.params.add(parameterInfo[row].id, {{0, last.value[row]}});
         block.setSamples(static_cast<int32_t>(n));
-        for (uint32_t i = 0; i < n; ++i) block.input[i] = inputSample(at + i, channel);
+        for (uint32_t i = 0; i < n; ++i) {
+            block.input[i] = inputSample(at + i, stereo ? 0 : static_cast<uint32_t>(channel));
+            block.secondInput[i] = inputSample(at + i, 1);
+        }
         if (p.process(block) != vst::kResultOk) return false;
-        append(out, block.output.data(), n);
+        rendered[0].insert(rendered[0].end(), block.output.data(), block.output.data() + n);
+        if (stereo) rendered[1].insert(rendered[1].end(), block.secondOutput.data(), block.secondOutput.data() + n);
     }
+    for (int c = 0; c < (stereo ? 2 : 1); ++c) append(out, rendered[c].data(), rendered[c].size());
     return true;
 }
 
@@ -212,6 +226,7 @@ std::vector<FormatScenarioOutput> formatScenarioOutputs() {
         const std::string a = base + ".vst3-a.f32", b = base + ".vst3-b.f32";
         outputs.push_back({a, {}, [&s](std::vector<uint8_t>& out) { return renderVst3(s, 0, out); }});
         outputs.push_back({b, {}, [&s](std::vector<uint8_t>& out) { return renderVst3(s, 1, out); }});
+        outputs.push_back({base + ".vst3-stereo.f32", {a, b}, [&s](std::vector<uint8_t>& out) { return renderVst3(s, -1, out); }});
         outputs.push_back({base + ".clap-mono.f32", {a}, [&s](std::vector<uint8_t>& out) { return renderClap(s, 1, out); }});
         outputs.push_back({base + ".clap-stereo.f32", {a, b}, [&s](std::vector<uint8_t>& out) { return renderClap(s, 2, out); }});
 #ifdef LT_SCENARIOS_LV2

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/vst3_module_test.h"
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "params/parameters.h"
@@ -99,6 +100,16 @@ tresult setComponentState(IEditController* c, std::vector<uint8_t> bytes) {
     return c->lpVtbl->setComponentState(c, stream.stream());
 }
 
+// Every test runs over both modules: their controllers are the same code.
+LT_VST3_MODULE_SUITE(ControllerValueText);
+LT_VST3_MODULE_SUITE(ControllerValues);
+LT_VST3_MODULE_SUITE(ControllerLifecycle);
+LT_VST3_MODULE_SUITE(ControllerComponentState);
+LT_VST3_MODULE_SUITE(ControllerFixedAnswers);
+LT_VST3_MODULE_SUITE(ControllerParameterList);
+LT_VST3_MODULE_SUITE(ControllerComponentHandler);
+LT_VST3_MODULE_SUITE(ControllerFollowsTheProcessor);
+
 // Both values read back, compared as bit patterns with the normalized values
 // of the plain values the controller should hold.
 void expectStored(IEditController* c, double ratePlain, double amountPlain) {
@@ -125,7 +136,7 @@ double libraryParse(const ParameterInData& row, const std::u16string& text) {
     return plainToNormalized(row, plain);
 }
 
-TEST(ControllerValueText, EachIdReachesItsOwnRow) {
+TEST_P(ControllerValueText, EachIdReachesItsOwnRow) {
     Controller c;
     ASSERT_NE(c.edit, nullptr);
     ASSERT_EQ(c.initialize(), kResultOk);
@@ -152,7 +163,7 @@ TEST(ControllerValueText, EachIdReachesItsOwnRow) {
 
 // A null text or result is refused before anything is written; an id never
 // published is refused first.
-TEST(ControllerValueText, NullArguments) {
+TEST_P(ControllerValueText, NullArguments) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     IEditController* e = c.edit;
@@ -173,7 +184,7 @@ TEST(ControllerValueText, NullArguments) {
 // The text never passes the host's 128 units: the longest texts that fit (124
 // digits, or a sign and 123 digits, with ".", two decimals and the terminator)
 // fill them exactly, and one digit more gives the short text.
-TEST(ControllerValueText, TextsStayWithinTheHostsUnits) {
+TEST_P(ControllerValueText, TextsStayWithinTheHostsUnits) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     for (double normalized : {9e121, -9e120}) {
@@ -191,7 +202,7 @@ TEST(ControllerValueText, TextsStayWithinTheHostsUnits) {
 
 // The text operations read no controller field: they give the same answers
 // before initialize and whatever the stored values are.
-TEST(ControllerValueText, IndependentOfTheStoredValues) {
+TEST_P(ControllerValueText, IndependentOfTheStoredValues) {
     Controller c;
     EXPECT_EQ(textOf(c.edit, kAmountId, 0.126).text, "12.59");
     EXPECT_EQ(bits(parse(c.edit, kRateId, u"20").normalized), bits(1.0));
@@ -204,7 +215,7 @@ TEST(ControllerValueText, IndependentOfTheStoredValues) {
 
 // ---- Conversions and stored values ---------------------------------------------
 
-TEST(ControllerValues, ConversionsNeitherClampNorStore) {
+TEST_P(ControllerValues, ConversionsNeitherClampNorStore) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     struct Case {
@@ -240,7 +251,7 @@ TEST(ControllerValues, ConversionsNeitherClampNorStore) {
     expectStored(c.edit, 1.0, 0.0);
 }
 
-TEST(ControllerValues, SetParamNormalizedStoresTheAdjustedPlainValue) {
+TEST_P(ControllerValues, SetParamNormalizedStoresTheAdjustedPlainValue) {
     struct Case {
         ParamID id;
         double normalized;
@@ -269,7 +280,7 @@ TEST(ControllerValues, SetParamNormalizedStoresTheAdjustedPlainValue) {
     }
 }
 
-TEST(ControllerValues, IdsNeverPublished) {
+TEST_P(ControllerValues, IdsNeverPublished) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     ASSERT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, kAmountId, 0.25), kResultOk);
@@ -299,7 +310,7 @@ TEST(ControllerValues, IdsNeverPublished) {
 
 // ---- Lifecycle -----------------------------------------------------------------
 
-TEST(ControllerLifecycle, InitializeOnceUntilTerminate) {
+TEST_P(ControllerLifecycle, InitializeOnceUntilTerminate) {
     Controller c;
     IEditController* e = c.edit;
     // Before any initialize the controller already answers with the defaults.
@@ -327,7 +338,7 @@ TEST(ControllerLifecycle, InitializeOnceUntilTerminate) {
 
 // ---- Component state -----------------------------------------------------------
 
-TEST(ControllerComponentState, AcceptedBlobsAreSnappedAndClamped) {
+TEST_P(ControllerComponentState, AcceptedBlobsAreSnappedAndClamped) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -363,7 +374,7 @@ TEST(ControllerComponentState, AcceptedBlobsAreSnappedAndClamped) {
     }
 }
 
-TEST(ControllerComponentState, RefusedStreamsChangeNothing) {
+TEST_P(ControllerComponentState, RefusedStreamsChangeNothing) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -400,7 +411,7 @@ TEST(ControllerComponentState, RefusedStreamsChangeNothing) {
 
 // ---- Fixed answers -------------------------------------------------------------
 
-TEST(ControllerFixedAnswers, NoStateOfItsOwn) {
+TEST_P(ControllerFixedAnswers, NoStateOfItsOwn) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     const std::vector<uint8_t> blob = host::stateBlob(2.0f, 25.0f);
@@ -415,7 +426,7 @@ TEST(ControllerFixedAnswers, NoStateOfItsOwn) {
     expectStored(c.edit, 1.0, 0.0);
 }
 
-TEST(ControllerFixedAnswers, NoViewWhateverTheName) {
+TEST_P(ControllerFixedAnswers, NoViewWhateverTheName) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     for (const char* name : {"editor", "", "Editor", "anything", static_cast<const char*>(nullptr)}) {
@@ -424,7 +435,7 @@ TEST(ControllerFixedAnswers, NoViewWhateverTheName) {
     }
 }
 
-TEST(ControllerFixedAnswers, NoMidiControllerIsAssigned) {
+TEST_P(ControllerFixedAnswers, NoMidiControllerIsAssigned) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     auto* midi = host::queryAs<IMidiMapping>(c.edit, Steinberg_Vst_IMidiMapping_iid);
@@ -447,7 +458,7 @@ TEST(ControllerFixedAnswers, NoMidiControllerIsAssigned) {
 
 // ---- Parameter list ------------------------------------------------------------
 
-TEST(ControllerParameterList, TwoFullRecords) {
+TEST_P(ControllerParameterList, TwoFullRecords) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     EXPECT_EQ(c.edit->lpVtbl->getParameterCount(c.edit), 2);
@@ -487,7 +498,7 @@ TEST(ControllerParameterList, TwoFullRecords) {
     }
 }
 
-TEST(ControllerParameterList, IndexesOutsideTheListWriteNothing) {
+TEST_P(ControllerParameterList, IndexesOutsideTheListWriteNothing) {
     Controller c;
     ASSERT_EQ(c.initialize(), kResultOk);
     for (int32 index : {-1, 2, 3, INT32_MIN, INT32_MAX}) {
@@ -537,7 +548,7 @@ struct RecordingHandler {
 
 // The controller holds one reference to the handler it was last given; it
 // gives it up when the handler is replaced, and at its own last release.
-TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
+TEST_P(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
     RecordingHandler first, second;
     {
         Controller c;
@@ -577,7 +588,7 @@ TEST(ControllerComponentHandler, OneReferenceToTheCurrentHandler) {
 
 // Whichever interface carries the last release, the host gets back every
 // reference it handed out; one release per addRef, and none twice.
-TEST(ControllerComponentHandler, LastReleaseGivesBackTheHandlerItStillHolds) {
+TEST_P(ControllerComponentHandler, LastReleaseGivesBackTheHandlerItStillHolds) {
     struct Case {
         const char* how;
         bool setHandler;
@@ -596,7 +607,7 @@ TEST(ControllerComponentHandler, LastReleaseGivesBackTheHandlerItStillHolds) {
         RecordingHandler handler;
         void* obj = nullptr;
         vst::IPluginFactory* f = host::sharedModule().factory();
-        ASSERT_EQ(f->lpVtbl->createInstance(f, host::kControllerCid.bytes, Steinberg_Vst_IEditController_iid.bytes, &obj),
+        ASSERT_EQ(f->lpVtbl->createInstance(f, module().controllerCid.bytes, Steinberg_Vst_IEditController_iid.bytes, &obj),
                   kResultOk);
         auto* e = static_cast<IEditController*>(obj);
         host::CountingHandler context;
@@ -625,7 +636,7 @@ TEST(ControllerComponentHandler, LastReleaseGivesBackTheHandlerItStillHolds) {
 // The host takes the processor's getState blob and hands it to the
 // controller's setComponentState; the controller then shows the processor's
 // values as normalized values and as text.
-TEST(ControllerFollowsTheProcessor, GetStateBlobIntoSetComponentState) {
+TEST_P(ControllerFollowsTheProcessor, GetStateBlobIntoSetComponentState) {
     struct Case {
         const char* how;
         double rateNormalized, amountNormalized;  // automated in a process block, or

@@ -1,4 +1,5 @@
-// The factory and the shared object plumbing, through the loaded bundle:
+// The factory and the shared object plumbing, through each loaded bundle (the
+// mono and the stereo module, which differ only in their classes' ids and names):
 // factory and class information (including the caller's bytes after each
 // text), createInstance's order of checks, queryInterface through every
 // interface pointer, the shared reference count and freeing at the last release.
@@ -9,16 +10,18 @@
 #include <vector>
 
 #include "host/plugin_host.h"
+#include "host/vst3_module_test.h"
 
 namespace {
 
 using namespace vst;
-using host::kControllerCid;
-using host::kProcessorCid;
 
 constexpr uint8_t kFill = 0xA5;
 
-IPluginFactory* factory() { return host::sharedModule().factory(); }
+LT_VST3_MODULE_SUITE(Factory);
+LT_VST3_MODULE_SUITE(Plumbing);
+
+std::u16string utf16(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
 template <typename Record>
 Record filled() {
@@ -46,7 +49,7 @@ void expectText(const TChar (&field)[N], const std::u16string& text) {
 
 void expectCid(const char* cid, const Uid& uid) { EXPECT_EQ(std::memcmp(cid, uid.bytes, 16), 0); }
 
-TEST(Factory, FactoryInformation) {
+TEST_P(Factory, FactoryInformation) {
     auto info = filled<PFactoryInfo>();
     ASSERT_EQ(factory()->lpVtbl->getFactoryInfo(factory(), &info), kResultOk);
     expectText(info.vendor, "Velmorin");
@@ -56,7 +59,7 @@ TEST(Factory, FactoryInformation) {
     EXPECT_EQ(factory()->lpVtbl->countClasses(factory()), 2);
 }
 
-TEST(Factory, ClassInformationInThreeForms) {
+TEST_P(Factory, ClassInformationInThreeForms) {
     struct Expected {
         const Uid* cid;
         const char* category;
@@ -66,10 +69,10 @@ TEST(Factory, ClassInformationInThreeForms) {
         const char* subCategories;
     };
     const Expected classes[] = {
-        {&kProcessorCid, "Audio Module Class", "Lanterfell tremolo example", u"Lanterfell tremolo example", 1,
+        {&module().processorCid, "Audio Module Class", module().processorName, utf16(module().processorName), 1,
          "Fx|Modulation"},
-        {&kControllerCid, "Component Controller Class", "Lanterfell tremolo example Controller",
-         u"Lanterfell tremolo example Controller", 0, ""},
+        {&module().controllerCid, "Component Controller Class", module().controllerName,
+         utf16(module().controllerName), 0, ""},
     };
     for (int32 index = 0; index < 2; ++index) {
         SCOPED_TRACE(index);
@@ -108,7 +111,7 @@ TEST(Factory, ClassInformationInThreeForms) {
     }
 }
 
-TEST(Factory, BadClassIndexWritesNothing) {
+TEST_P(Factory, BadClassIndexWritesNothing) {
     for (int32 index : {-1, 2, 0x7FFFFFFF, static_cast<int32>(0x80000000u)}) {
         SCOPED_TRACE(index);
         auto info = filled<PClassInfo>();
@@ -129,7 +132,7 @@ TEST(Factory, BadClassIndexWritesNothing) {
     }
 }
 
-TEST(Factory, CountsNothingAndAnswersItsOwnInterfaces) {
+TEST_P(Factory, CountsNothingAndAnswersItsOwnInterfaces) {
     IPluginFactory* f = factory();
     for (const Uid* iid : {&Steinberg_FUnknown_iid, &Steinberg_IPluginFactory_iid, &Steinberg_IPluginFactory2_iid,
                            &Steinberg_IPluginFactory3_iid}) {
@@ -149,9 +152,10 @@ TEST(Factory, CountsNothingAndAnswersItsOwnInterfaces) {
     EXPECT_EQ(f->lpVtbl->setHostContext(f, nullptr), kNotImplemented);
 }
 
-TEST(Factory, CreateInstanceChecksClassThenInterfaceBeforeAllocating) {
+TEST_P(Factory, CreateInstanceChecksClassThenInterfaceBeforeAllocating) {
     IPluginFactory* f = factory();
     const Uid unknownCid = makeUid(1, 2, 3, 4);
+    const host::Vst3Module& other = module().channels == 1 ? host::kStereoModule : host::kMonoModule;
     struct Case {
         const Uid* cid;
         const Uid* iid;
@@ -161,10 +165,13 @@ TEST(Factory, CreateInstanceChecksClassThenInterfaceBeforeAllocating) {
     const Case cases[] = {
         {&unknownCid, &Steinberg_FUnknown_iid, kNoInterface, true},
         {&unknownCid, &Steinberg_Vst_IComponent_iid, kNoInterface, true},
-        {&kControllerCid, &Steinberg_Vst_IComponent_iid, kNoInterface, false},
-        {&kControllerCid, &Steinberg_Vst_IMidiMapping_iid, kNoInterface, false},
-        {&kProcessorCid, &Steinberg_Vst_IEditController_iid, kNoInterface, false},
-        {&kProcessorCid, &Steinberg_IPluginFactory_iid, kNoInterface, false},
+        // The other module's classes are not this factory's.
+        {&other.processorCid, &Steinberg_Vst_IComponent_iid, kNoInterface, true},
+        {&other.controllerCid, &Steinberg_Vst_IEditController_iid, kNoInterface, true},
+        {&module().controllerCid, &Steinberg_Vst_IComponent_iid, kNoInterface, false},
+        {&module().controllerCid, &Steinberg_Vst_IMidiMapping_iid, kNoInterface, false},
+        {&module().processorCid, &Steinberg_Vst_IEditController_iid, kNoInterface, false},
+        {&module().processorCid, &Steinberg_IPluginFactory_iid, kNoInterface, false},
     };
     for (const Case& c : cases) {
         void* slot = &slot;
@@ -181,16 +188,16 @@ struct Offered {
     int position;
 };
 
-TEST(Factory, CreateInstanceHandsOutTheRequestedInterfaceWithCountOne) {
+TEST_P(Factory, CreateInstanceHandsOutTheRequestedInterfaceWithCountOne) {
     const Offered offered[] = {
-        {&kProcessorCid, &Steinberg_FUnknown_iid, 0},
-        {&kProcessorCid, &Steinberg_IPluginBase_iid, 0},
-        {&kProcessorCid, &Steinberg_Vst_IComponent_iid, 0},
-        {&kProcessorCid, &Steinberg_Vst_IAudioProcessor_iid, 1},
-        {&kProcessorCid, &Steinberg_Vst_IProcessContextRequirements_iid, 2},
-        {&kControllerCid, &Steinberg_FUnknown_iid, 0},
-        {&kControllerCid, &Steinberg_IPluginBase_iid, 0},
-        {&kControllerCid, &Steinberg_Vst_IEditController_iid, 0},
+        {&module().processorCid, &Steinberg_FUnknown_iid, 0},
+        {&module().processorCid, &Steinberg_IPluginBase_iid, 0},
+        {&module().processorCid, &Steinberg_Vst_IComponent_iid, 0},
+        {&module().processorCid, &Steinberg_Vst_IAudioProcessor_iid, 1},
+        {&module().processorCid, &Steinberg_Vst_IProcessContextRequirements_iid, 2},
+        {&module().controllerCid, &Steinberg_FUnknown_iid, 0},
+        {&module().controllerCid, &Steinberg_IPluginBase_iid, 0},
+        {&module().controllerCid, &Steinberg_Vst_IEditController_iid, 0},
     };
     for (const Offered& o : offered) {
         void* obj = nullptr;
@@ -205,7 +212,7 @@ TEST(Factory, CreateInstanceHandsOutTheRequestedInterfaceWithCountOne) {
     }
 }
 
-TEST(Factory, TwoInstancesAreIndependent) {
+TEST_P(Factory, TwoInstancesAreIndependent) {
     host::Processor a;
     host::Processor b;
     ASSERT_NE(a.component, nullptr);
@@ -249,7 +256,7 @@ void checkQueries(void* record, int interfaces, const std::vector<QueryCase>& ca
     }
 }
 
-TEST(Plumbing, ProcessorAnswersTheSameThroughAllThreeInterfaces) {
+TEST_P(Plumbing, ProcessorAnswersTheSameThroughAllThreeInterfaces) {
     host::Processor p;
     ASSERT_NE(p.component, nullptr);
     checkQueries(p.component, 3,
@@ -263,7 +270,7 @@ TEST(Plumbing, ProcessorAnswersTheSameThroughAllThreeInterfaces) {
                   {&Steinberg_IPluginFactory_iid, -1}});
 }
 
-TEST(Plumbing, ControllerAnswersTheSameThroughBothInterfaces) {
+TEST_P(Plumbing, ControllerAnswersTheSameThroughBothInterfaces) {
     host::Controller c;
     ASSERT_NE(c.edit, nullptr);
     checkQueries(c.edit, 2,
@@ -275,9 +282,9 @@ TEST(Plumbing, ControllerAnswersTheSameThroughBothInterfaces) {
                   {&Steinberg_Vst_IAudioProcessor_iid, -1}});
 }
 
-TEST(Plumbing, LastReleaseThroughAnyInterfaceFreesTheRecord) {
+TEST_P(Plumbing, LastReleaseThroughAnyInterfaceFreesTheRecord) {
     void* obj = nullptr;
-    ASSERT_EQ(factory()->lpVtbl->createInstance(factory(), kProcessorCid.bytes, Steinberg_Vst_IComponent_iid.bytes, &obj),
+    ASSERT_EQ(factory()->lpVtbl->createInstance(factory(), module().processorCid.bytes, Steinberg_Vst_IComponent_iid.bytes, &obj),
               kResultOk);
     auto* component = static_cast<IComponent*>(obj);
     auto* audio = host::queryAs<IAudioProcessor>(component, Steinberg_Vst_IAudioProcessor_iid);
@@ -286,7 +293,7 @@ TEST(Plumbing, LastReleaseThroughAnyInterfaceFreesTheRecord) {
     EXPECT_EQ(component->lpVtbl->release(component), 1u);
     EXPECT_EQ(audio->lpVtbl->release(audio), 0u);  // freed: the sanitizer build checks nothing leaks or is reused
 
-    ASSERT_EQ(factory()->lpVtbl->createInstance(factory(), kControllerCid.bytes, Steinberg_Vst_IEditController_iid.bytes,
+    ASSERT_EQ(factory()->lpVtbl->createInstance(factory(), module().controllerCid.bytes, Steinberg_Vst_IEditController_iid.bytes,
                                                 &obj),
               kResultOk);
     auto* edit = static_cast<IEditController*>(obj);
@@ -295,7 +302,7 @@ TEST(Plumbing, LastReleaseThroughAnyInterfaceFreesTheRecord) {
     EXPECT_EQ(midi->lpVtbl->release(midi), 0u);
 }
 
-TEST(Plumbing, ResultCodesHaveThePlatformValues) {
+TEST_P(Plumbing, ResultCodesHaveThePlatformValues) {
 #if defined(_WIN32)
     EXPECT_EQ(static_cast<uint32>(kNoInterface), 0x80004002u);
     EXPECT_EQ(static_cast<uint32>(kInvalidArgument), 0x80070057u);

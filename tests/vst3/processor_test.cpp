@@ -1,4 +1,4 @@
-// The audio processor through the loaded bundle: component administration,
+// The audio processor through each loaded bundle, mono and stereo: component administration,
 // the process callback (engine output bit for bit, silence, the floating-point
 // mode, hostile ProcessData), parameter changes before and after a block, and
 // the saved state.
@@ -14,6 +14,7 @@
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
+#include "host/vst3_module_test.h"
 #include "vst3/plugin.h"
 
 namespace {
@@ -24,6 +25,11 @@ using host::kRateId;
 using host::MemoryStream;
 using host::ProcessBlock;
 using host::Processor;
+
+LT_VST3_MODULE_SUITE(ProcessorAdministration);
+LT_VST3_MODULE_SUITE(ProcessorProcess);
+LT_VST3_MODULE_SUITE(ProcessorParameters);
+LT_VST3_MODULE_SUITE(ProcessorState);
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -50,7 +56,7 @@ tresult restore(Processor& p, std::vector<uint8_t> bytes, int64_t start = 0) {
 
 // ---- Component administration -----------------------------------------------
 
-TEST(ProcessorAdministration, InitializeOnceUntilTerminate) {
+TEST_P(ProcessorAdministration, InitializeOnceUntilTerminate) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     ASSERT_EQ(restore(p, host::stateBlob(5.0f, 40.0f)), kResultOk);
@@ -72,7 +78,7 @@ TEST(ProcessorAdministration, InitializeOnceUntilTerminate) {
     EXPECT_EQ(block.output, std::vector<float>(64, 0.0f));
 }
 
-TEST(ProcessorAdministration, BusesAndArrangements) {
+TEST_P(ProcessorAdministration, BusesAndArrangements) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     IComponent* c = p.component;
@@ -95,7 +101,7 @@ TEST(ProcessorAdministration, BusesAndArrangements) {
         ASSERT_EQ(c->lpVtbl->getBusInfo(c, kAudio, dir, 0, &info), kResultOk);
         EXPECT_EQ(info.mediaType, kAudio);
         EXPECT_EQ(info.direction, dir);
-        EXPECT_EQ(info.channelCount, 1);
+        EXPECT_EQ(info.channelCount, module().channels);
         EXPECT_EQ(host::text16(info.name), names[dir]);
         for (std::size_t i = names[dir].size(); i < 128; ++i) ASSERT_EQ(info.name[i], 0);
         EXPECT_EQ(info.busType, kMain);
@@ -115,7 +121,10 @@ TEST(ProcessorAdministration, BusesAndArrangements) {
         EXPECT_EQ(c->lpVtbl->activateBus(c, b.type, b.dir, b.index, 1), kInvalidArgument);
     }
 
-    SpeakerArrangement mono = kMono, stereo = kStereo;
+    // Exactly one bus each way with the module's own arrangement; the other
+    // one (stereo for the mono module, mono for the stereo one) is refused.
+    SpeakerArrangement own = module().arrangement, other = own == kMono ? kStereo : kMono;
+    SpeakerArrangement pair[2] = {own, own};
     struct Arrangement {
         SpeakerArrangement* in;
         int32 numIns;
@@ -123,22 +132,27 @@ TEST(ProcessorAdministration, BusesAndArrangements) {
         int32 numOuts;
         tresult result;
     };
-    for (const Arrangement& k : {Arrangement{&mono, 1, &mono, 1, kResultTrue}, Arrangement{&mono, 1, &stereo, 1, kResultFalse},
-                                 Arrangement{&stereo, 1, &mono, 1, kResultFalse}, Arrangement{&mono, 1, &mono, -1, kInvalidArgument},
-                                 Arrangement{&mono, -1, &mono, 1, kInvalidArgument},
+    for (const Arrangement& k : {Arrangement{&own, 1, &own, 1, kResultTrue}, Arrangement{&own, 1, &other, 1, kResultFalse},
+                                 Arrangement{&other, 1, &own, 1, kResultFalse}, Arrangement{&other, 1, &other, 1, kResultFalse},
+                                 Arrangement{pair, 2, &own, 1, kResultFalse}, Arrangement{&own, 1, pair, 2, kResultFalse},
+                                 Arrangement{&own, 1, &own, -1, kInvalidArgument},
+                                 Arrangement{&own, -1, &own, 1, kInvalidArgument},
                                  Arrangement{nullptr, 2, nullptr, 1, kResultFalse}, Arrangement{nullptr, 0, nullptr, 0, kResultFalse}})
         EXPECT_EQ(a->lpVtbl->setBusArrangements(a, k.in, k.numIns, k.out, k.numOuts), k.result);
 
+    for (BusDirection dir : {kInput, kOutput}) {
+        SpeakerArrangement arr = 0;
+        EXPECT_EQ(a->lpVtbl->getBusArrangement(a, dir, 0, &arr), kResultOk);
+        EXPECT_EQ(arr, module().channels == 1 ? 0x80000u : 0x3u);
+    }
     SpeakerArrangement arr = 0;
-    EXPECT_EQ(a->lpVtbl->getBusArrangement(a, kOutput, 0, &arr), kResultOk);
-    EXPECT_EQ(arr, 0x80000u);
     arr = 7;
     EXPECT_EQ(a->lpVtbl->getBusArrangement(a, kInput, 1, &arr), kInvalidArgument);
     EXPECT_EQ(a->lpVtbl->getBusArrangement(a, 2, 0, &arr), kInvalidArgument);
     EXPECT_EQ(arr, 7u);
 }
 
-TEST(ProcessorAdministration, FixedAnswers) {
+TEST_P(ProcessorAdministration, FixedAnswers) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     IComponent* c = p.component;
@@ -159,7 +173,7 @@ TEST(ProcessorAdministration, FixedAnswers) {
 
     char cid[16];
     EXPECT_EQ(c->lpVtbl->getControllerClassId(c, cid), kResultOk);
-    EXPECT_EQ(std::memcmp(cid, host::kControllerCid.bytes, 16), 0);
+    EXPECT_EQ(std::memcmp(cid, module().controllerCid.bytes, 16), 0);
     EXPECT_EQ(c->lpVtbl->getControllerClassId(c, nullptr), kResultFalse);
 
     ProcessSetup odd{99, 77, -5, 48000.0};
@@ -169,7 +183,7 @@ TEST(ProcessorAdministration, FixedAnswers) {
 // ---- Process ------------------------------------------------------------------
 
 // Blocks of noise through the processor and through the engine give the same bits.
-TEST(ProcessorProcess, OutputEqualsTheEngineBitForBit) {
+TEST_P(ProcessorProcess, OutputEqualsTheEngineBitForBit) {
     struct Case {
         double sampleRate;
         int32 block;
@@ -198,11 +212,12 @@ TEST(ProcessorProcess, OutputEqualsTheEngineBitForBit) {
             ASSERT_EQ(p.process(block), kResultOk);
             host::render(e, block.input.data(), expected.data(), k.block);
             ASSERT_EQ(host::bitsOf(block.output), host::bitsOf(expected)) << "block " << n;
+            ASSERT_TRUE(block.channelsAgree()) << "block " << n;
         }
     }
 }
 
-TEST(ProcessorProcess, InPlaceGivesTheSameOutput) {
+TEST_P(ProcessorProcess, InPlaceGivesTheSameOutput) {
     Processor separate, inPlace;
     ASSERT_TRUE(separate.start(48000));
     ASSERT_TRUE(inPlace.start(48000));
@@ -219,10 +234,12 @@ TEST(ProcessorProcess, InPlaceGivesTheSameOutput) {
         separate.process(a);
         inPlace.process(b);
         ASSERT_EQ(host::bitsOf(a.output), host::bitsOf(b.input));
+        ASSERT_TRUE(a.channelsAgree());
+        ASSERT_TRUE(b.channelsAgree());
     }
 }
 
-TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
+TEST_P(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     p.setup(48000);
@@ -256,7 +273,7 @@ TEST(ProcessorProcess, InactiveBusesGiveSilenceAndFreezeTheOscillator) {
 
 // setActive(false) keeps the bus state of the last activation: the engine goes
 // on running for a host that processes after it.
-TEST(ProcessorProcess, SetActiveFalseKeepsTheBusesActive) {
+TEST_P(ProcessorProcess, SetActiveFalseKeepsTheBusesActive) {
     Processor q;
     ASSERT_TRUE(q.start(48000));
     tremoloEngine e = host::activatedEngine(48000);
@@ -275,6 +292,7 @@ TEST(ProcessorProcess, SetActiveFalseKeepsTheBusesActive) {
     q.process(second);
     host::render(e, second.input.data(), expected.data(), 300);
     EXPECT_EQ(host::bitsOf(second.output), host::bitsOf(expected)) << "setActive(false) keeps the buses active";
+    EXPECT_TRUE(second.channelsAgree());
 }
 
 #if LT_ARM64
@@ -287,7 +305,7 @@ uint64_t readFpsr() {
 void writeFpsr(uint64_t v) { __asm__ __volatile__("msr fpsr, %0" : : "r"(v)); }
 #endif
 
-TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
+TEST_P(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
     ProcessBlock block(128);
@@ -336,7 +354,7 @@ TEST(ProcessorProcess, RestoresTheTwoModeBitsAndKeepsStatusFlags) {
 #endif
 }
 
-TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
+TEST_P(ProcessorProcess, HostileProcessDataIsMetSafely) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
     ProcessBlock warm(64);
@@ -358,6 +376,7 @@ TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
     noInput.inputBus.numChannels = 0;
     EXPECT_EQ(p.process(noInput), kResultOk);
     EXPECT_EQ(noInput.output, std::vector<float>(64, 0.0f));
+    EXPECT_TRUE(noInput.channelsAgree());
 
     // No output channel: nothing runs and nothing is written.
     ProcessBlock noOutput(64);
@@ -378,21 +397,32 @@ TEST(ProcessorProcess, HostileProcessDataIsMetSafely) {
     EXPECT_EQ(p.process(negative), kResultOk);
     EXPECT_EQ(negative.output, std::vector<float>(16, 0.75f));
 
-    // More channels than the one slot: channel 0 is processed, the rest untouched.
-    std::vector<float> in0 = host::noise(32), in1(32, 9.0f), out0(32), out1(32, 3.0f);
-    float* ins[2] = {in0.data(), in1.data()};
-    float* outs[2] = {out0.data(), out1.data()};
+    // More channels than the module's: its channels are processed, the rest untouched.
+    const int32 channels = module().channels;
+    std::vector<float> ins[3], outs[3];
+    float* inPointers[3];
+    float* outPointers[3];
+    for (int32 ch = 0; ch <= channels; ++ch) {
+        ins[ch] = ch < channels ? host::noise(32) : std::vector<float>(32, 9.0f);
+        outs[ch].assign(32, 3.0f);
+        inPointers[ch] = ins[ch].data();
+        outPointers[ch] = outs[ch].data();
+    }
     ProcessBlock wide(32);
-    wide.inputBus.numChannels = 2, wide.inputBus.channelBuffers32 = ins;
-    wide.outputBus.numChannels = 2, wide.outputBus.channelBuffers32 = outs;
+    wide.inputBus.numChannels = channels + 1, wide.inputBus.channelBuffers32 = inPointers;
+    wide.outputBus.numChannels = channels + 1, wide.outputBus.channelBuffers32 = outPointers;
     EXPECT_EQ(p.process(wide), kResultOk);
-    EXPECT_EQ(out1, std::vector<float>(32, 3.0f));
-    EXPECT_NE(out0, std::vector<float>(32, 0.0f));
+    EXPECT_EQ(outs[channels], std::vector<float>(32, 3.0f));
+    for (int32 ch = 0; ch < channels; ++ch) {
+        EXPECT_NE(outs[ch], std::vector<float>(32, 0.0f)) << "channel " << ch;
+        EXPECT_NE(outs[ch], std::vector<float>(32, 3.0f)) << "channel " << ch;
+        EXPECT_EQ(host::bitsOf(outs[ch]), host::bitsOf(outs[0])) << "channel " << ch;
+    }
 
     EXPECT_EQ(p.audio->lpVtbl->process(p.audio, nullptr), kResultOk);
 }
 
-TEST(ProcessorProcess, ActivationBeforeAnySetupPassesTheSignalThrough) {
+TEST_P(ProcessorProcess, ActivationBeforeAnySetupPassesTheSignalThrough) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     p.activateBuses();
@@ -403,13 +433,14 @@ TEST(ProcessorProcess, ActivationBeforeAnySetupPassesTheSignalThrough) {
     block.setSamples(512);
     p.process(block);
     EXPECT_EQ(host::bitsOf(block.output), host::bitsOf(block.input));
+    EXPECT_TRUE(block.channelsAgree());
 }
 
 // ---- Parameter changes ----------------------------------------------------------
 
 // The pass before the block takes a first point at offset 0; the pass after it
 // the last point inside the block; points between are never used.
-TEST(ProcessorParameters, BeforeAndAfterPasses) {
+TEST_P(ProcessorParameters, BeforeAndAfterPasses) {
     struct Case {
         std::vector<std::pair<int32_t, double>> points;
         double duringBlock;  // amount normalized the block is processed with
@@ -448,7 +479,7 @@ TEST(ProcessorParameters, BeforeAndAfterPasses) {
     }
 }
 
-TEST(ProcessorParameters, QueuesTheProcessorCannotUseAreSkipped) {
+TEST_P(ProcessorParameters, QueuesTheProcessorCannotUseAreSkipped) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
     ProcessBlock block(64);
@@ -469,7 +500,7 @@ TEST(ProcessorParameters, QueuesTheProcessorCannotUseAreSkipped) {
     EXPECT_EQ(savedState(p), (Blob{1.0f, 25.0f}));
 }
 
-TEST(ProcessorParameters, OutOfRangeValuesAreSnappedAndClamped) {
+TEST_P(ProcessorParameters, OutOfRangeValuesAreSnappedAndClamped) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
     struct Case {
@@ -488,7 +519,7 @@ TEST(ProcessorParameters, OutOfRangeValuesAreSnappedAndClamped) {
 
 // ---- State ----------------------------------------------------------------------
 
-TEST(ProcessorState, GetStateAfterInitializeWritesTheDefaults) {
+TEST_P(ProcessorState, GetStateAfterInitializeWritesTheDefaults) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     MemoryStream stream;
@@ -496,7 +527,7 @@ TEST(ProcessorState, GetStateAfterInitializeWritesTheDefaults) {
     EXPECT_EQ(stream.bytes, (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00}));
 }
 
-TEST(ProcessorState, SetStateSnapsAndClampsIntoRange) {
+TEST_P(ProcessorState, SetStateSnapsAndClampsIntoRange) {
     struct Case {
         Blob given, stored;
     };
@@ -511,7 +542,7 @@ TEST(ProcessorState, SetStateSnapsAndClampsIntoRange) {
     }
 }
 
-TEST(ProcessorState, RefusedStatesChangeNothing) {
+TEST_P(ProcessorState, RefusedStatesChangeNothing) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -547,7 +578,7 @@ TEST(ProcessorState, RefusedStatesChangeNothing) {
     EXPECT_EQ(p.component->lpVtbl->getState(p.component, nullptr), kResultFalse);
 }
 
-TEST(ProcessorState, ReadsTheBlobFromTheStreamStart) {
+TEST_P(ProcessorState, ReadsTheBlobFromTheStreamStart) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     // The read result code is not what decides; the byte count is.
@@ -557,7 +588,7 @@ TEST(ProcessorState, ReadsTheBlobFromTheStreamStart) {
     EXPECT_EQ(savedState(p), (Blob{4.0f, 44.0f}));
 }
 
-TEST(ProcessorState, ShortWriteFails) {
+TEST_P(ProcessorState, ShortWriteFails) {
     Processor p;
     ASSERT_EQ(p.initialize(), kResultOk);
     MemoryStream stream;
@@ -565,7 +596,7 @@ TEST(ProcessorState, ShortWriteFails) {
     EXPECT_EQ(p.component->lpVtbl->getState(p.component, stream.stream()), kResultFalse);
 }
 
-TEST(ProcessorState, RestoredStateReachesTheEngineBeforeTheBlocksOwnChanges) {
+TEST_P(ProcessorState, RestoredStateReachesTheEngineBeforeTheBlocksOwnChanges) {
     Processor p;
     ASSERT_TRUE(p.start(48000));
     ProcessBlock warm(128);

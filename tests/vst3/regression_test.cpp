@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/vst3_module_test.h"
 #include "host/plugin_host.h"
 
 #if defined(_WIN32)
@@ -64,11 +65,14 @@ private:
     TChar* units_ = nullptr;
 };
 
+LT_VST3_MODULE_SUITE(Regression);
+
+
 // fuzz_value_text: a String128 filled to its last unit with no terminator.
 // getParamValueByString reads no further than the 128th unit; before the fix
 // it read on past the host's buffer. The full stop in the last unit has no
 // digit after it inside the buffer, so it ends the number.
-TEST(Regression, ValueTextFillingTheWholeString128IsReadToItsEndOnly) {
+TEST_P(Regression, ValueTextFillingTheWholeString128IsReadToItsEndOnly) {
     struct Case {
         const char* what;
         std::u16string text;

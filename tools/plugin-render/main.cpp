@@ -81,7 +81,8 @@ const char* usageText =
     "PLUGIN is a .vst3 bundle, a .clap file or an .lv2 bundle; the extension picks the host.\n"
     "options:\n"
     "  --plugin WHICH      CLAP and LV2: mono, stereo, or a plug-in id or URI (default: mono);\n"
-    "                      a stereo plug-in writes a stereo file, a mono input on both channels\n"
+    "                      a stereo plug-in (also a stereo VST 3 bundle) writes a stereo file,\n"
+    "                      a mono input on both channels\n"
     "  --sr HZ             sample rate to run at and to write (default: the input's, 48000 for --tone)\n"
     "  --block N           samples per process call (default 512)\n"
     "  --set NAME=VALUE    set a parameter by name or id, VALUE in plain units: for VST 3 and\n"
@@ -154,7 +155,8 @@ LoadedPlugin loadPlugin (const std::string& bundlePath, double sampleRate, int b
     return p;
 }
 
-juce::AudioProcessor::BusesLayout monoLayout (const juce::AudioProcessor& proc)
+// The first input and output bus with `main`, any further ones disabled.
+juce::AudioProcessor::BusesLayout mainLayout (const juce::AudioProcessor& proc, const juce::AudioChannelSet& main)
 {
     juce::AudioProcessor::BusesLayout layout;
     for (int dir = 0; dir < 2; ++dir)
@@ -162,9 +164,14 @@ juce::AudioProcessor::BusesLayout monoLayout (const juce::AudioProcessor& proc)
         const bool isInput = dir == 0;
         auto& buses = isInput ? layout.inputBuses : layout.outputBuses;
         for (int i = 0; i < proc.getBusCount (isInput); ++i)
-            buses.add (i == 0 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled());
+            buses.add (i == 0 ? main : juce::AudioChannelSet::disabled());
     }
     return layout;
+}
+
+juce::AudioProcessor::BusesLayout monoLayout (const juce::AudioProcessor& proc)
+{
+    return mainLayout (proc, juce::AudioChannelSet::mono());
 }
 
 juce::String layoutText (const juce::AudioChannelSet& set)
@@ -226,7 +233,10 @@ int vst3Info (const std::string& bundlePath)
     }
     const bool monoOk = proc.getBusCount (true) > 0 && proc.getBusCount (false) > 0
                         && proc.checkBusesLayoutSupported (monoLayout (proc));
+    const bool stereoOk = proc.getBusCount (true) > 0 && proc.getBusCount (false) > 0
+                          && proc.checkBusesLayoutSupported (mainLayout (proc, juce::AudioChannelSet::stereo()));
     std::cout << "mono in / mono out: " << (monoOk ? "accepted" : "refused") << "\n";
+    std::cout << "stereo in / stereo out: " << (stereoOk ? "accepted" : "refused") << "\n";
 
     const auto& params = proc.getParameters();
     std::cout << "parameters: " << params.size() << "\n";
@@ -331,12 +341,18 @@ public:
             fail ("the factory lists no audio module class named " + q (p.description.name));
         if (proc.getBusCount (true) < 1 || proc.getBusCount (false) < 1)
             fail ("the plug-in needs an audio input and an audio output bus for this tool");
-        if (! proc.setBusesLayout (monoLayout (proc)))
-            fail ("the plug-in refuses a mono input and a mono output");
+        // Mono where the plug-in takes it, else stereo: a stereo plug-in
+        // writes a stereo file, a mono input on both channels.
+        if (proc.setBusesLayout (monoLayout (proc)))
+            channelCount = 1;
+        else if (proc.setBusesLayout (mainLayout (proc, juce::AudioChannelSet::stereo())))
+            channelCount = 2;
+        else
+            fail ("the plug-in refuses a mono and a stereo input and output");
     }
 
     std::string name() const override { return p.description.name.toStdString(); }
-    int channels() const override { return 1; }
+    int channels() const override { return channelCount; }
 
     // A file in the form JUCE saves (the component and controller states in
     // XML) is taken as it is; anything else is the component's own blob, which
@@ -420,7 +436,7 @@ public:
             r.prm->setValue (norm);
             log (pos, r.prm, norm);
         }
-        juce::AudioBuffer<float> view (io, 1, n);
+        juce::AudioBuffer<float> view (io, channelCount, n);
         midi.clear();
         proc.processBlock (view, midi);
     }
@@ -438,6 +454,7 @@ private:
     vst3render::PluginIdentity identity;
     std::vector<Ramp> ramps;
     juce::MidiBuffer midi;
+    int channelCount = 1;
 
     void log (std::int64_t pos, juce::AudioProcessorParameter* prm, float norm)
     {
