@@ -154,6 +154,13 @@ check_clean() {
 base=$scratch/prefix-files
 snapshot >"$base.want"
 
+# True when what the installers left in the system folders is the expected
+# tree exactly; the check's own lines are in $scratch/tree.
+tree_as_expected() {
+  installed_view "$scratch/view"
+  "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1
+}
+
 # ---- refused runs write nothing
 sed "s|^ *OutFile .*|  OutFile \"$scratch/as-32bit-setup.exe\"|" "$nsi" >"$scratch/as-32bit.nsi"
 makensis -DLT_AS_32BIT "$scratch/as-32bit.nsi" >"$scratch/makensis.log" 2>&1 || fail "makensis of the 32-bit check (see $scratch/makensis.log)"
@@ -172,8 +179,7 @@ done
 # ---- a silent install of everything
 code=$(wine_run "$setup" /S)
 [ "$code" = 0 ] || fail "silent install: exit code $code"
-installed_view "$scratch/view"
-if "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+if tree_as_expected; then
   ok "silent install: $(cat "$scratch/tree")"
 else
   fail "silent install: the installed tree"; cat "$scratch/tree"
@@ -200,8 +206,7 @@ fi
 rm -f "$drive/Program Files/Common Files/CLAP/lanterfell_trem.clap"
 echo damaged >"$drive/Program Files/Common Files/VST3/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json"
 code=$(wine_run "$setup" /S)
-installed_view "$scratch/view"
-if [ "$code" = 0 ] && "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+if [ "$code" = 0 ] && tree_as_expected; then
   ok "the same version again repairs a removed and a damaged file"
 else
   fail "the same version again (exit code $code)"; cat "$scratch/tree"
@@ -257,18 +262,15 @@ for c in vst3 presets; do
     { fail "install over $older_version: $d"; cat "$scratch/diff"; }
 done
 code=$(wine_run "$setup" /S /COMPONENTS=vst3,clap,lv2,presets)
-installed_view "$scratch/view"
-if [ "$code" = 0 ] && "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+if [ "$code" = 0 ] && tree_as_expected; then
   ok "install over $older_version, then every component: the new files, exactly"
 else
   fail "install over $older_version (exit code $code)"; cat "$scratch/tree"
 fi
 check_entry "install over $older_version, then every component" "$version" "vst3,clap,lv2,presets"
 code=$(wine_run "$older_setup" /S)
-installed_view "$scratch/view"
 read_entry
-if [ "$code" = 2 ] && [ "$(reg_value DisplayVersion)" = "$version" ] &&
-   "$root/scripts/install-check.sh" "$win" windows --tree "$scratch/view" "$expected" >"$scratch/tree" 2>&1; then
+if [ "$code" = 2 ] && [ "$(reg_value DisplayVersion)" = "$version" ] && tree_as_expected; then
   ok "the older installer refuses to replace $version in silent mode, and leaves it whole"
 else
   fail "the older installer over $version: exit code $code, version $(reg_value DisplayVersion)"; cat "$scratch/tree"
