@@ -16,7 +16,7 @@ namespace lt::lv2 {
 
 struct Variant {
     const char* uri;
-    const char* nameSuffix;  // after the product name
+    const char* name;
     uint32_t channels;
     const char* inputSymbols[2];
     const char* outputSymbols[2];
@@ -25,8 +25,8 @@ struct Variant {
 };
 
 inline constexpr Variant kVariants[] = {
-    {kMonoUri, "", 1, {"in", nullptr}, {"out", nullptr}, {"Input", nullptr}, {"Output", nullptr}},
-    {kStereoUri, " (stereo)", 2, {"in_l", "in_r"}, {"out_l", "out_r"}, {"Left input", "Right input"},
+    {kMonoUri, kMonoName, 1, {"in", nullptr}, {"out", nullptr}, {"Input", nullptr}, {"Output", nullptr}},
+    {kStereoUri, kStereoName, 2, {"in_l", "in_r"}, {"out_l", "out_r"}, {"Left input", "Right input"},
      {"Left output", "Right output"}},
 };
 inline constexpr uint32_t kVariantCount = static_cast<uint32_t>(std::size(kVariants));

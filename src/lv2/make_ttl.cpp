@@ -61,7 +61,7 @@ std::string controlPort(std::size_t index) {
 std::string plugin(const lv2::Variant& v, int minor, int micro) {
     const std::string project = std::string(lv2::kMonoUri) + "#project";
     std::string text = "<" + std::string(v.uri) + ">\n    a lv2:Plugin, lv2:ModulatorPlugin ;\n    doap:name \"" +
-                       dataProductName + v.nameSuffix + "\" ;\n    doap:license <" + lv2::kLicenseUri +
+                       v.name + "\" ;\n    doap:license <" + lv2::kLicenseUri +
                        "> ;\n    lv2:project <" + project +
                        "> ;\n    lv2:minorVersion " +
                        std::to_string(minor) + " ;\n    lv2:microVersion " + std::to_string(micro) +
