@@ -136,6 +136,7 @@ struct ClapPresetRecord {
     std::vector<std::string> creators;
     std::vector<std::string> features;
     int otherSetters = 0;  // soundpack, description, timestamps, extra info
+    std::size_t location = 0;  // the crawl's location whose get_metadata reported it
 };
 
 struct ClapPresetReceiver {
@@ -321,13 +322,15 @@ inline ClapPresetCrawl crawlPresets(const clap::clap_preset_discovery_factory* f
     indexer.inInit = false;
     out.descriptorMatches = sameDescriptor(provider->desc, descriptor);
     if (out.initialised) {
-        for (const ClapPresetLocation& location : indexer.locations) {
+        for (std::size_t index = 0; index < indexer.locations.size(); ++index) {
+            const ClapPresetLocation& location = indexer.locations[index];
             ClapPresetReceiver receiver;
             receiver.inGetMetadata = true;
             out.metadataResults.push_back(provider->get_metadata(
                 provider, location.kind, location.locationNull ? nullptr : location.location.c_str(), receiver.get()));
             receiver.inGetMetadata = false;
             receiver.endPreset();
+            for (ClapPresetRecord& preset : receiver.presets) preset.location = index;
             out.presets.insert(out.presets.end(), receiver.presets.begin(), receiver.presets.end());
             out.errors += receiver.errors;
             out.faults.insert(out.faults.end(), receiver.faults.begin(), receiver.faults.end());

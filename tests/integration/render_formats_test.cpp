@@ -2,8 +2,11 @@
 // same WAV bytes through the VST 3 bundle, the CLAP file and the LV2 bundle,
 // and those samples are the engine's; the stereo plug-ins give the mono
 // output on both channels; a state saved through VST 3 or CLAP loads in the
-// other; and every option a format lacks, or a value it refuses, ends the run
-// with exit code 1, a message and no output.
+// other; a CLAP host finds the preset table through the file's discovery
+// factory, and a factory preset renders the same bytes through the three
+// formats' own preset mechanisms; and every option a format lacks, or a value
+// it refuses, ends the run with exit code 1, a message and no output.
+#include "factory_presets.h"
 #include "integration_helpers.h"
 
 #include <bit>
@@ -12,6 +15,7 @@ namespace
 {
 const std::string clapFile = LT_CLAP_FILE;
 const std::string lv2Bundle = LT_LV2_BUNDLE;
+const std::string presetsDir = LT_PRESETS_DIR;
 
 struct Target
 {
@@ -20,13 +24,18 @@ struct Target
 };
 const Target targets[] = { { "VST 3", bundle }, { "CLAP", clapFile }, { "LV2", lv2Bundle } };
 
-std::string fileBytes (const std::string& file) { return juce::File (file).loadFileAsString().toStdString(); }
-
 juce::MemoryBlock rawBytes (const std::string& file)
 {
     juce::MemoryBlock data;
     juce::File (file).loadFileAsData (data);
     return data;
+}
+
+// Every byte of the file: read as text, a WAV file would end at its first zero byte.
+std::string fileBytes (const std::string& file)
+{
+    const auto data = rawBytes (file);
+    return { static_cast<const char*> (data.getData()), data.getSize() };
 }
 
 // Every channel of a WAV file.
@@ -155,12 +164,137 @@ TEST (RenderFormats, Lv2PresetGivesThePresetsValues)
     const auto x = testSignal (5000);
     const auto in = path ("preset_in.wav");
     writeWav (in, x, 48000);
-    // Helicopter is Rate 18 Hz, Amount 95 % in the table.
+    // Helicopter is Rate 18 Hz, Amount 95 % in the table. The CLAP plug-in
+    // stores both values set by text exactly; through JUCE's float32
+    // normalized values the VST 3 one keeps Rate at 17.999998 Hz.
     auto r = runTool ({ "render", lv2Bundle, "--in", in, "--out", path ("preset_lv2.wav"), "--preset", "Helicopter", "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
-    r = runTool ({ "render", bundle, "--in", in, "--out", path ("preset_vst3.wav"), "--set", "Rate=18", "--set", "Amount=95", "--quiet" });
+    r = runTool ({ "render", clapFile, "--in", in, "--out", path ("preset_set.wav"), "--set", "Rate=18", "--set", "Amount=95", "--quiet" });
     ASSERT_EQ (r.code, 0) << r.err;
-    EXPECT_TRUE (fileBytes (path ("preset_lv2.wav")) == fileBytes (path ("preset_vst3.wav")));
+    EXPECT_TRUE (fileBytes (path ("preset_lv2.wav")) == fileBytes (path ("preset_set.wav")));
+}
+
+TEST (RenderFormats, ClapPresetsListsThePresetTableForBothPlugins)
+{
+    struct Case
+    {
+        std::vector<std::string> choice;
+        const char* name;
+        const char* id;
+    };
+    const Case cases[] = {
+        { {}, "Lanterfell tremolo example", "example.velmorin.lanterfell_trem" },
+        { { "--plugin", "mono" }, "Lanterfell tremolo example", "example.velmorin.lanterfell_trem" },
+        { { "--plugin", "stereo" }, "Lanterfell tremolo example (stereo)", "example.velmorin.lanterfell_trem.stereo" },
+        { { "--plugin", "example.velmorin.lanterfell_trem.stereo" }, "Lanterfell tremolo example (stereo)",
+          "example.velmorin.lanterfell_trem.stereo" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        std::string expected = std::string ("plugin: \"") + c.name + "\", " + c.id + "\n"
+                               + "provider: \"Lanterfell factory presets\" by \"Velmorin\", example.velmorin.lanterfell_trem.presets\n"
+                               + "location (plugin, factory): \"Lanterfell factory presets\"\n";
+        for (const auto& row : presets::factoryPresets)
+            expected += std::string ("  preset: \"") + row.name + "\" key \"" + row.name + "\"\n";
+        expected += "presets: " + std::to_string (std::size (presets::factoryPresets)) + "\n";
+        std::vector<std::string> args { "presets", clapFile };
+        args.insert (args.end(), c.choice.begin(), c.choice.end());
+        const auto r = runTool (args);
+        ASSERT_EQ (r.code, 0) << r.err;
+        EXPECT_EQ (r.out, expected);
+    }
+
+    struct Refusal
+    {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        { { "presets", clapFile, "--root", workDir().getFullPathName().toStdString() }, 1, "--root does not apply to a CLAP file" },
+        { { "presets", clapFile, "--plugin", "example.other" }, 1, "has no plug-in 'example.other'" },
+        { { "presets", path ("nowhere.clap") }, 1, "no such CLAP file" },
+        { { "presets", clapFile, "--plugin" }, 2, "unknown option '--plugin'" },
+    };
+    for (const auto& c : refusals)
+    {
+        SCOPED_TRACE (c.message);
+        const auto r = runTool (c.args);
+        EXPECT_EQ (r.code, c.code) << r.err;
+        EXPECT_NE (r.err.find (c.message), std::string::npos) << r.err;
+        EXPECT_EQ (r.out, "");
+    }
+}
+
+struct PresetCase
+{
+    const char* what;
+    const char* preset;      // the table's name: the .vstpreset file and the LV2 label
+    std::string given;       // what the CLAP render's --preset names
+    bool stereo;
+    std::vector<std::string> sets; // NAME=VALUE after the preset, values every format stores alike
+    bool afterState;         // VST 3 and CLAP first load another state
+    int block;
+};
+const PresetCase presetCases[] = {
+    { "by name", "Slow Swell", "Slow Swell", false, {}, false, 512 },
+    { "by name in another case, odd blocks", "Fast Chop", "fAST cHOP", false, {}, false, 97 },
+    { "the stereo plug-in", "Tidal Drift", "Tidal Drift", true, {}, false, 256 },
+    { "a value set after the preset", "Helicopter", "Helicopter", false, { "Amount=50" }, false, 64 },
+    { "the preset after a saved state", "Deep Pulse", "Deep Pulse", false, {}, true, 512 },
+};
+
+TEST (RenderFormats, ClapPresetRendersTheVst3PresetFilesAndLv2PresetsBytes)
+{
+    const double sr = 48000;
+    const auto x = testSignal (12000);
+    const auto in = path ("presets_in.wav");
+    writeWav (in, x, sr);
+    const auto other = path ("presets_other.state");
+    auto r = runTool ({ "render", clapFile, "--in", in, "--out", path ("presets_other.wav"), "--set", "Rate=9", "--set", "Amount=10",
+                        "--state-out", other, "--quiet" });
+    ASSERT_EQ (r.code, 0) << r.err;
+
+    for (const auto& c : presetCases)
+    {
+        SCOPED_TRACE (c.what);
+        const std::string file = presetsDir + (c.stereo ? "/lanterfell_trem_stereo/" : "/") + c.preset + ".vstpreset";
+        ASSERT_TRUE (juce::File (file).existsAsFile()) << file;
+        const std::vector<std::string> choice = c.stereo ? std::vector<std::string> { "--plugin", "stereo" } : std::vector<std::string> {};
+        const std::vector<std::string> state = c.afterState ? std::vector<std::string> { "--state-in", other } : std::vector<std::string> {};
+        struct Run
+        {
+            std::string target;
+            std::vector<std::string> options;
+            const char* out;
+        };
+        const Run runs[] = {
+            { c.stereo ? stereoBundle : bundle, { "--preset-in", file, "--state-out", path ("presets_vst3.state") }, "presets_vst3.wav" },
+            { clapFile, { "--preset", c.given, "--state-out", path ("presets_clap.state") }, "presets_clap.wav" },
+            { lv2Bundle, { "--preset", c.preset }, "presets_lv2.wav" },
+        };
+        for (const auto& run : runs)
+        {
+            std::vector<std::string> args { "render", run.target, "--in", in, "--out", path (run.out), "--block", std::to_string (c.block), "--quiet" };
+            if (run.target != bundle && run.target != stereoBundle)
+                args.insert (args.end(), choice.begin(), choice.end());
+            if (run.target != lv2Bundle)
+                args.insert (args.end(), state.begin(), state.end());
+            args.insert (args.end(), run.options.begin(), run.options.end());
+            for (const auto& s : c.sets)
+                args.insert (args.end(), { "--set", s });
+            r = runTool (args);
+            ASSERT_EQ (r.code, 0) << run.target << ": " << r.err;
+        }
+        const auto reference = fileBytes (path ("presets_vst3.wav"));
+        ASSERT_EQ (readChannels (path ("presets_vst3.wav")).size(), c.stereo ? 2u : 1u);
+        EXPECT_TRUE (fileBytes (path ("presets_clap.wav")) == reference) << "CLAP differs from the VST 3 preset file";
+        EXPECT_TRUE (fileBytes (path ("presets_lv2.wav")) == reference) << "LV2 differs from the VST 3 preset file";
+        EXPECT_TRUE (rawBytes (path ("presets_clap.state")) == rawBytes (path ("presets_vst3.state")));
+        // The preset changed something: the render is not the input passed through.
+        EXPECT_NE (firstDifference (readWav (path ("presets_clap.wav")).samples, x), -1);
+    }
 }
 
 TEST (RenderFormats, InfoShowsWhatAHostSeesInEachFormat)
@@ -218,15 +352,20 @@ TEST (RenderFormats, OptionsAFormatLacksAndRefusedValuesFailCleanly)
         { "LV2 automation log", lv2Bundle, { "--automation-log", state }, "--automation-log does not apply to an LV2 bundle" },
         { "CLAP preset file in", clapFile, { "--preset-in", preset }, "--preset-in does not apply to a CLAP file" },
         { "CLAP preset file out", clapFile, { "--preset-out", state }, "--preset-out does not apply to a CLAP file" },
-        { "CLAP preset by name", clapFile, { "--preset", "Helicopter" }, "--preset does not apply to a CLAP file" },
         { "VST 3 plug-in choice", bundle, { "--plugin", "stereo" }, "--plugin does not apply to a VST 3 bundle" },
-        { "VST 3 preset by name", bundle, { "--preset", "Helicopter" }, "--preset does not apply to a VST 3 bundle" },
+        { "VST 3 preset by name", bundle, { "--preset", "Helicopter" },
+          "--preset does not apply to a VST 3 bundle: a VST 3 plug-in's presets are .vstpreset files: load one with --preset-in" },
         { "unknown format", wrongExtension, {}, "cannot tell the plug-in format" },
         { "missing CLAP file", path ("nowhere.clap"), {}, "no such CLAP file" },
         { "missing LV2 bundle", path ("nowhere.lv2"), {}, "no such LV2 bundle" },
         { "CLAP plug-in not in the file", clapFile, { "--plugin", "example.other" }, "has no plug-in 'example.other'" },
         { "LV2 plug-in not in the bundle", lv2Bundle, { "--plugin", "urn:other" }, "has no plug-in 'urn:other'" },
         { "LV2 preset not in the bundle", lv2Bundle, { "--preset", "Nope" }, "has no preset 'Nope'" },
+        { "CLAP preset not in the file", clapFile, { "--preset", "Nope", "--state-out", state },
+          "the plug-in has no preset 'Nope'; it has: Slow Swell, Classic Amp Tremolo, Fast Chop" },
+        { "CLAP stereo preset not in the file", clapFile, { "--plugin", "stereo", "--preset", "Nope" }, "has no preset 'Nope'" },
+        { "CLAP preset name with a trailing space", clapFile, { "--preset", "Fast Chop " }, "has no preset 'Fast Chop '" },
+        { "CLAP preset after a state that is not one", clapFile, { "--state-in", text, "--preset", "Helicopter" }, "not a CLAP state file" },
         { "CLAP unknown parameter", clapFile, { "--set", "Depth=3" }, "has no parameter 'Depth'" },
         { "LV2 unknown parameter", lv2Bundle, { "--set", "Depth=3" }, "has no parameter 'Depth'" },
         { "CLAP rate above its range", clapFile, { "--set", "Rate=500" }, "Rate refuses the value '500'" },

@@ -1,10 +1,12 @@
 // A .clap file through the project's own CLAP host code (tests/host): the file
 // loaded as a host loads it, one plug-in created, values sent as parameter
-// events at the first frame of a block, the state through the state extension.
+// events at the first frame of a block, the state through the state extension,
+// the presets as an indexing host finds them and loaded through preset-load.
 #include "render.h"
 
 #include "host/clap_events.h"
 #include "host/clap_host.h"
+#include "host/clap_preset_discovery.h"
 #include "host/clap_process.h"
 #include "host/clap_streams.h"
 
@@ -135,6 +137,53 @@ const clap::clap_plugin_descriptor* choose (const OpenedFile& file, const std::s
     fail ("the CLAP file has no plug-in '" + wanted + "'; it has: " + ids);
 }
 
+// What one provider of the preset-discovery factory gave a crawl, with the
+// presets kept that name the plug-in.
+struct ProviderPresets
+{
+    std::string id, name, vendor;
+    host::ClapPresetCrawl crawl;
+    std::vector<host::ClapPresetRecord> presets;
+};
+
+std::vector<ProviderPresets> discoverPresets (const OpenedFile& file, const char* pluginId)
+{
+    std::vector<ProviderPresets> all;
+    const auto* factory = file.library->presetFactory();
+    if (factory == nullptr)
+        return all;
+    for (std::uint32_t i = 0; i < factory->count (factory); ++i)
+    {
+        ProviderPresets p;
+        if (const auto* d = factory->get_descriptor (factory, i); d != nullptr)
+        {
+            p.id = d->id != nullptr ? d->id : "";
+            p.name = d->name != nullptr ? d->name : "";
+            p.vendor = d->vendor != nullptr ? d->vendor : "";
+        }
+        p.crawl = host::crawlPresets (factory, i);
+        for (const auto& preset : p.crawl.presets)
+            if (std::find (preset.pluginIds.begin(), preset.pluginIds.end(), std::pair<std::string, std::string> ("clap", pluginId))
+                != preset.pluginIds.end())
+                p.presets.push_back (preset);
+        all.push_back (std::move (p));
+    }
+    return all;
+}
+
+std::string locationText (const host::ClapPresetLocation& l)
+{
+    std::string kind = l.kind == clap::kPresetLocationPlugin ? "plugin" : l.kind == clap::kPresetLocationFile ? "file" : "kind " + std::to_string (l.kind);
+    const std::pair<std::uint32_t, const char*> flags[] = { { clap::kPresetIsFactoryContent, "factory" },
+                                                            { clap::kPresetIsUserContent, "user" },
+                                                            { clap::kPresetIsDemoContent, "demo" },
+                                                            { clap::kPresetIsFavorite, "favorite" } };
+    for (const auto& [bit, word] : flags)
+        if ((l.flags & bit) != 0)
+            kind += std::string (", ") + word;
+    return "(" + kind + "): " + quoted (l.name) + (l.locationNull ? "" : " " + l.location);
+}
+
 class ClapRender final : public Plugin
 {
 public:
@@ -172,6 +221,31 @@ public:
         if (! instance->state->save (instance->plugin, stream.get()) || stream.bytes.empty())
             fail ("the plug-in returned no state");
         return stream.bytes;
+    }
+
+    // By name, ignoring case, or by load key, from where discovery found it.
+    std::string loadPreset (const std::string& wanted) override
+    {
+        std::string names;
+        for (const auto& provider : discoverPresets (file, descriptor->id))
+            for (const auto& preset : provider.presets)
+            {
+                names += (names.empty() ? "" : ", ") + preset.name;
+                if (! equalsIgnoringCase (preset.name, wanted) && (preset.keyNull || preset.key != wanted))
+                    continue;
+                if (instance->presetLoad == nullptr || instance->presetLoad->from_location == nullptr)
+                    fail ("the plug-in has no preset-load extension to load the preset '" + preset.name + "' with");
+                const auto& location = provider.crawl.locations[preset.location];
+                const auto& errors = instance->hostDouble.presetErrors;
+                const auto before = errors.size();
+                if (! instance->presetLoad->from_location (instance->plugin, location.kind,
+                                                           location.locationNull ? nullptr : location.location.c_str(),
+                                                           preset.keyNull ? nullptr : preset.key.c_str()))
+                    fail ("the plug-in does not load the preset '" + preset.name + "'"
+                          + (errors.size() > before ? ": " + errors.back().message : std::string()));
+                return preset.name;
+            }
+        fail ("the plug-in has no preset '" + wanted + "'; it has: " + (names.empty() ? "none" : names));
     }
 
     std::string set (const std::string& name, const std::string& text) override
@@ -318,6 +392,37 @@ private:
 };
 
 } // namespace
+
+int clapPresets (const std::string& path, const std::string& wanted)
+{
+    OpenedFile file (path);
+    const auto* d = choose (file, wanted);
+    std::cout << "plugin: " << quoted (d->name != nullptr ? d->name : "") << ", " << d->id << "\n";
+    const auto providers = discoverPresets (file, d->id);
+    if (file.library->presetFactory() == nullptr)
+        std::cout << "note: the file offers no preset-discovery factory\n";
+    std::size_t total = 0;
+    for (const auto& p : providers)
+    {
+        std::cout << "provider: " << quoted (p.name) << " by " << quoted (p.vendor) << ", " << p.id << "\n";
+        for (const auto& fault : p.crawl.faults)
+            std::cout << "  note: " << fault << "\n";
+        if (! p.crawl.created || ! p.crawl.initialised)
+            std::cout << "  note: the provider " << (p.crawl.created ? "fails its init" : "cannot be created") << "\n";
+        for (std::size_t i = 0; i < p.crawl.locations.size(); ++i)
+        {
+            std::cout << "location " << locationText (p.crawl.locations[i]) << "\n";
+            if (i < p.crawl.metadataResults.size() && ! p.crawl.metadataResults[i])
+                std::cout << "  note: get_metadata fails here\n";
+            for (const auto& preset : p.presets)
+                if (preset.location == i)
+                    std::cout << "  preset: " << quoted (preset.name) << " key " << (preset.keyNull ? "none" : quoted (preset.key)) << "\n";
+        }
+        total += p.presets.size();
+    }
+    std::cout << "presets: " << total << "\n";
+    return 0;
+}
 
 std::unique_ptr<Plugin> openClap (const RenderOptions& o) { return std::make_unique<ClapRender> (o); }
 

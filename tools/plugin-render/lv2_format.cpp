@@ -270,8 +270,6 @@ public:
         }
         if (audioIn.empty() || audioIn.size() != audioOut.size() || audioIn.size() > 2)
             fail ("the plug-in needs one or two audio inputs and as many outputs for this tool");
-        if (! o.preset.empty())
-            applyPreset (o.preset);
     }
 
     ~Lv2Render() override
@@ -285,6 +283,25 @@ public:
 
     void loadState (const Bytes&, const std::string&) override { fail ("an LV2 plug-in has no state for --state-in here"); }
     Bytes saveState() override { fail ("an LV2 plug-in has no state for --state-out here"); }
+
+    // By label, ignoring case, or by URI.
+    std::string loadPreset (const std::string& wanted) override
+    {
+        const auto all = bundle.presets (plugin);
+        std::string labels;
+        for (const auto& preset : all)
+        {
+            labels += (labels.empty() ? "" : ", ") + preset.label;
+            if (! equalsIgnoringCase (preset.label, wanted) && preset.uri != wanted)
+                continue;
+            for (const auto& [symbol, value] : preset.values)
+                for (const auto& p : ports)
+                    if (p.kind == PortKind::controlIn && p.symbol == symbol)
+                        values[p.index] = value;
+            return preset.label;
+        }
+        fail ("the plug-in has no preset '" + wanted + "'; it has: " + (labels.empty() ? "none" : labels));
+    }
 
     std::string set (const std::string& name, const std::string& text) override
     {
@@ -369,24 +386,6 @@ private:
             || (p.max && v > *p.max))
             fail ("parameter " + p.name + " refuses the value '" + text + "' (a plain number from " + rangeText (p) + ")");
         return (float) v;
-    }
-
-    void applyPreset (const std::string& wanted)
-    {
-        const auto all = bundle.presets (plugin);
-        std::string labels;
-        for (const auto& preset : all)
-        {
-            labels += (labels.empty() ? "" : ", ") + preset.label;
-            if (! equalsIgnoringCase (preset.label, wanted) && preset.uri != wanted)
-                continue;
-            for (const auto& [symbol, value] : preset.values)
-                for (const auto& p : ports)
-                    if (p.kind == PortKind::controlIn && p.symbol == symbol)
-                        values[p.index] = value;
-            return;
-        }
-        fail ("the plug-in has no preset '" + wanted + "'; it has: " + (labels.empty() ? "none" : labels));
     }
 };
 

@@ -77,6 +77,7 @@ const char* usageText =
     "  plugin-render presets PLUGIN [--root DIR] [--plugin WHICH]\n"
     "                      list the presets: a VST 3 plug-in's installed in the standard\n"
     "                      folders (the shared ones under DIR, e.g. an unpacked package),\n"
+    "                      a CLAP plug-in's through the file's preset-discovery factory,\n"
     "                      an LV2 plug-in's in its bundle\n"
     "PLUGIN is a .vst3 bundle, a .clap file or an .lv2 bundle; the extension picks the host.\n"
     "options:\n"
@@ -97,7 +98,9 @@ const char* usageText =
     "  --preset-in FILE    VST 3: restore a .vstpreset file before rendering (after --state-in)\n"
     "  --preset-out FILE   VST 3: save the state after rendering as a .vstpreset file,\n"
     "                      named after the file\n"
-    "  --preset NAME       LV2: apply one of the bundle's presets (by label or URI) before --set\n"
+    "  --preset NAME       CLAP and LV2: load one of the plug-in's presets before --set (after\n"
+    "                      --state-in): CLAP by name or load key through preset-load, LV2 by\n"
+    "                      label or URI\n"
     "  --automation-log F  VST 3 and CLAP: write each parameter value handed to the plug-in:\n"
     "                      sample, id, normalized\n"
     "  --quiet             no progress line\n";
@@ -383,6 +386,9 @@ public:
         return blob;
     }
 
+    // The options table refuses --preset for VST 3 before anything is loaded.
+    std::string loadPreset (const std::string&) override { fail ("a VST 3 plug-in's presets are files: use --preset-in"); }
+
     void loadPresetFile (const vstpreset::Bytes& file, const std::string& path)
     {
         std::string error;
@@ -598,7 +604,7 @@ void checkOptionsApply (Format f, const RenderOptions& o)
         { "--state-out", ! o.stateOut.empty(), true, true, false, "an LV2 plug-in's values are its control ports: use --set or --preset" },
         { "--preset-in", ! o.presetIn.empty(), true, false, false, ".vstpreset files are VST 3 presets" },
         { "--preset-out", ! o.presetOut.empty(), true, false, false, ".vstpreset files are VST 3 presets" },
-        { "--preset", ! o.preset.empty(), false, false, true, "presets by name are an LV2 bundle's; a VST 3 preset file goes with --preset-in" },
+        { "--preset", ! o.preset.empty(), false, true, true, "a VST 3 plug-in's presets are .vstpreset files: load one with --preset-in FILE" },
         { "--automation-log", ! o.automationLog.empty(), true, true, false, "LV2 controls are plain values read at each run, not normalized automation" },
     };
     for (const auto& r : rules)
@@ -722,6 +728,8 @@ int runRender (const RenderOptions& o)
         vst3->loadPresetFile (presetIn, o.presetIn);
 
     juce::StringArray settingsText;
+    if (! o.preset.empty())
+        settingsText.add ("preset " + plugin->loadPreset (o.preset));
     for (const auto& [name, text] : o.sets)
         settingsText.add (plugin->set (name, text));
     for (const auto& r : o.ramps)
@@ -899,7 +907,7 @@ int runPresets (const std::vector<std::string>& args)
             fail ("unknown option '" + args[i] + "'", exitUsage);
     }
     if (format == Format::clap)
-        fail ("presets does not apply to a CLAP file: it offers no preset list this tool reads");
+        return render::clapPresets (args[0], which);
     if (format == Format::lv2)
         return render::lv2Presets (args[0], which);
 

@@ -71,6 +71,10 @@ public:
     virtual void loadState (const Bytes& state, const std::string& file) = 0;
     virtual Bytes saveState() = 0;
 
+    // --preset NAME: one of the plug-in's own presets, by name or by the
+    // format's identifier for it; returns the preset's name.
+    virtual std::string loadPreset (const std::string& name) = 0;
+
     // --set NAME=TEXT; returns what the plot's title says about it ("Rate 4.00 Hz").
     virtual std::string set (const std::string& name, const std::string& text) = 0;
     virtual std::string addRamp (const RenderOptions::Ramp& ramp) = 0;
@@ -91,6 +95,7 @@ std::unique_ptr<Plugin> openLv2 (const RenderOptions& o);
 
 int clapInfo (const std::string& path);
 int lv2Info (const std::string& path);
+int clapPresets (const std::string& path, const std::string& plugin);
 int lv2Presets (const std::string& path, const std::string& plugin);
 
 } // namespace render
