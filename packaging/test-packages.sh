@@ -13,7 +13,7 @@
 #    scratch /usr/local: plugin-render loads each format from there (VST 3
 #    through JUCE's host: it lists the installed presets and loads one, which
 #    gives its exact state; CLAP through the project's host code, with that
-#    state; LV2 through lilv's own tools with LV2_PATH at the unpacked folder,
+#    state and with its own preset of the same name, both also listed; LV2 through lilv's own tools with LV2_PATH at the unpacked folder,
 #    and through plugin-render with the bundle's preset), and the short tone
 #    each renders is the same samples;
 #  - the Windows module in the .zip still exports its entry after stripping;
@@ -272,6 +272,14 @@ check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $
     >"$scratch/render" 2>&1 || { fail "$what: CLAP render"; cat "$scratch/render"; }
   cmp -s "$scratch/clap.wav" "$scratch/vst3.wav" && ok "$what: CLAP with the VST 3 state renders the VST 3 bytes" ||
     fail "$what: the CLAP render with Fast Chop's state differs from the VST 3 one"
+  # The CLAP presets: found through the file's discovery factory, one loaded through preset-load.
+  "$tool" presets "$clap" >"$scratch/listed" 2>&1
+  sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
+  same_list "$what: plugin-render presets lists the CLAP file's factory presets" "$scratch/presets"
+  "$tool" render "$clap" --tone --seconds 0.1 --quiet --out "$scratch/clap-preset.wav" --preset "Fast Chop" >"$scratch/render" 2>&1 ||
+    { fail "$what: CLAP render with a preset"; cat "$scratch/render"; }
+  cmp -s "$scratch/clap-preset.wav" "$scratch/vst3.wav" && ok "$what: CLAP with its Fast Chop preset renders the VST 3 bytes" ||
+    fail "$what: the CLAP render with its Fast Chop preset differs from the VST 3 one"
 
   # LV2 through lilv, which finds the bundle through LV2_PATH alone.
   LV2_PATH=$2/lib/lv2 lv2ls >"$scratch/list" 2>"$scratch/lv2ls.err" || fail "$what: lv2ls: $(cat "$scratch/lv2ls.err")"
