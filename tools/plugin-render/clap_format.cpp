@@ -173,7 +173,9 @@ std::vector<ProviderPresets> discoverPresets (const OpenedFile& file, const char
 
 std::string locationText (const host::ClapPresetLocation& l)
 {
-    std::string kind = l.kind == clap::kPresetLocationPlugin ? "plugin" : l.kind == clap::kPresetLocationFile ? "file" : "kind " + std::to_string (l.kind);
+    std::string kind = l.kind == clap::kPresetLocationPlugin ? "plugin"
+                       : l.kind == clap::kPresetLocationFile  ? "file"
+                                                              : "kind " + std::to_string (l.kind);
     const std::pair<std::uint32_t, const char*> flags[] = { { clap::kPresetIsFactoryContent, "factory" },
                                                             { clap::kPresetIsUserContent, "user" },
                                                             { clap::kPresetIsDemoContent, "demo" },
