@@ -13,10 +13,12 @@
 #    scratch /usr/local: plugin-render loads each format from there (VST 3
 #    through JUCE's host: it lists the installed presets and loads one, which
 #    gives its exact state; CLAP through the project's host code, with that
-#    state and with its own preset of the same name, both also listed; LV2 through lilv's own tools with LV2_PATH at the unpacked folder,
-#    and through plugin-render with the bundle's preset), and the short tone
-#    each renders is the same samples;
-#  - the Windows module in the .zip still exports its entry after stripping;
+#    state, and its listed presets, one of the same name loaded; LV2 through
+#    lilv's own tools with LV2_PATH at the unpacked folder, and through
+#    plugin-render with the bundle's preset), and the short tone each renders
+#    is the same samples;
+#  - the Windows module in the .zip still exports its entry after stripping,
+#    and keeps its link time;
 #  - the Windows installer under wine, in a private prefix (packaging/windows/
 #    test-installer.sh).
 # Usage: packaging/test-packages.sh BUILD_ROOT PLUGIN_RENDER NATIVE_BUILD
@@ -148,6 +150,13 @@ for m in $vst3_modules; do
   if x86_64-w64-mingw32-objdump -p "$scratch/zip/$wtop/Program Files/Common Files/VST3/$m.vst3/Contents/x86_64-win/$m.vst3" |
      grep -q '\] GetPluginFactory$'; then ok ".zip: the stripped Windows module $m exports GetPluginFactory"; else fail ".zip: GetPluginFactory not exported by $m"; fi
 done
+# strip writes the time it runs into a Windows module; the staged copies (the
+# .zip's, the installer's) keep the link time, or they would differ.
+pe_time() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Time\/Date[[:space:]]*//p'; }
+built_time=$(pe_time "$out/windows/lanterfell_trem.clap")
+[ -n "$built_time" ] && [ "$(pe_time "$scratch/zip/$wtop/Program Files/Common Files/CLAP/lanterfell_trem.clap")" = "$built_time" ] &&
+  ok ".zip: the stripped CLAP module keeps its link time ($built_time)" ||
+  fail ".zip: the stripped CLAP module's time stamp is not its link time ($built_time)"
 same_presets "$scratch/zip/$wtop/ProgramData/VST3 Presets" ".zip"
 
 mtop=lanterfell-trem-$version-macos-universal
