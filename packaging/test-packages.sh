@@ -152,7 +152,7 @@ for m in $vst3_modules; do
 done
 # strip writes the time it runs into a Windows module; the staged copies (the
 # .zip's, the installer's) keep the link time, or they would differ.
-pe_time() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Time\/Date[[:space:]]*//p'; }
+pe_time() { x86_64-w64-mingw32-objdump -p "$1" | awk -F '\t+' '$1 == "Time/Date" { print $2 }'; }
 built_time=$(pe_time "$out/windows/lanterfell_trem.clap")
 [ -n "$built_time" ] && [ "$(pe_time "$scratch/zip/$wtop/Program Files/Common Files/CLAP/lanterfell_trem.clap")" = "$built_time" ] &&
   ok ".zip: the stripped CLAP module keeps its link time ($built_time)" ||
