@@ -224,48 +224,47 @@ def data(name):
 s, m = data(sys.argv[1]), data(sys.argv[2])
 frames = [s[i:i + 8] for i in range(0, len(s), 8)]
 sys.exit(0 if m and len(s) == 2 * len(m) and all(f[:4] == f[4:] == m[4 * k:4 * k + 4] for k, f in enumerate(frames)) else 1)' "$1" "$2"; }
+# A VST 3 module of an unpacked package through JUCE's host: it loads from
+# there, lists the factory presets of its own folder, and a preset rendered
+# from that folder gives its exact state. $1 = what, $2 = the bundle, $3 = its
+# plug-in's name, $4 = that plug-in in the messages, $5 = root for the shared
+# preset folders, $6 = its preset folder, $7 = the render, $8 = the preset the
+# render saves; the rest goes to the render.
+check_vst3_module() {
+  what=$1; module_bundle=$2; module_label=$4; module_saved=$8
+  module_library=$module_bundle/Contents/x86_64-linux/$(basename "$module_bundle" .vst3).so
+  if "$tool" info "$module_bundle" >"$scratch/info" 2>&1 && grep -q "^plugin: \"$3\"\$" "$scratch/info" &&
+     grep -q "^library: $module_library\$" "$scratch/info"; then
+    ok "$what: JUCE's host loads the $module_label from the unpacked package"
+  else
+    fail "$what: the host does not load $module_bundle"; cat "$scratch/info"
+  fi
+  HOME=$scratch/empty-home "$tool" presets "$module_bundle" --root "$5" >"$scratch/listed" 2>&1
+  sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
+  same_list "$what: plugin-render presets lists the $module_label's factory presets" "$scratch/presets"
+  module_presets=$6; module_out=$7
+  shift 8
+  "$tool" render "$module_bundle" --tone --seconds 0.1 --quiet --out "$module_out" --preset-in "$module_presets/Fast Chop.vstpreset" \
+    --preset-out "$module_saved" "$@" >"$scratch/render" 2>&1 ||
+    { fail "$what: render of the $module_label with a preset"; cat "$scratch/render"; }
+  # The writer puts the component state first, at byte 48.
+  got=$(od -An -tx1 -j48 -N8 "$module_saved" | tr -s ' ' | sed 's/^ //; s/ $//')
+  [ "$got" = "$fast_chop_state" ] && ok "$what: the $module_label's installed preset gives its exact state" ||
+    fail "$what: the $module_label's state after loading Fast Chop is '$got', not '$fast_chop_state'"
+}
 check_host() { # $1 = what, $2 = prefix (holding lib/vst3, lib/clap, lib/lv2), $3 = root for the shared preset folders,
                # $4 = preset folder, $5 = the stereo plug-in's preset folder
   what=$1
   vst3=$2/lib/vst3/lanterfell_trem.vst3
   clap=$2/lib/clap/lanterfell_trem.clap
   lv2=$2/lib/lv2/lanterfell_trem.lv2
-  if "$tool" info "$vst3" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example"$' "$scratch/info" &&
-     grep -q "^library: $vst3/Contents/x86_64-linux/lanterfell_trem.so$" "$scratch/info"; then
-    ok "$what: JUCE's host loads the plug-in from the unpacked package"
-  else
-    fail "$what: the host does not load $vst3"; cat "$scratch/info"
-  fi
-  HOME=$scratch/empty-home "$tool" presets "$vst3" --root "$3" >"$scratch/listed" 2>&1
-  sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
-  same_list "$what: plugin-render presets lists the factory presets" "$scratch/presets"
   rm -f "$scratch"/*.wav "$scratch/fast-chop.state"
-  "$tool" render "$vst3" --tone --seconds 0.1 --quiet --out "$scratch/vst3.wav" --preset-in "$4/Fast Chop.vstpreset" \
-    --preset-out "$scratch/again.vstpreset" --state-out "$scratch/fast-chop.state" >"$scratch/render" 2>&1 ||
-    { fail "$what: render with a preset"; cat "$scratch/render"; }
-  # The writer puts the component state first, at byte 48.
-  got=$(od -An -tx1 -j48 -N8 "$scratch/again.vstpreset" | tr -s ' ' | sed 's/^ //; s/ $//')
-  [ "$got" = "$fast_chop_state" ] && ok "$what: the installed preset gives its exact state" ||
-    fail "$what: state after loading Fast Chop is '$got', not '$fast_chop_state'"
-
+  check_vst3_module "$what" "$vst3" "Lanterfell tremolo example" plug-in "$3" "$4" "$scratch/vst3.wav" \
+    "$scratch/again.vstpreset" --state-out "$scratch/fast-chop.state"
   # The stereo VST 3 module: loads, lists its own presets, gives a preset's
   # exact state, and renders the mono module's samples on both channels.
-  vst3s=$2/lib/vst3/lanterfell_trem_stereo.vst3
-  if "$tool" info "$vst3s" >"$scratch/info" 2>&1 && grep -q '^plugin: "Lanterfell tremolo example (stereo)"$' "$scratch/info" &&
-     grep -q "^library: $vst3s/Contents/x86_64-linux/lanterfell_trem_stereo.so$" "$scratch/info"; then
-    ok "$what: JUCE's host loads the stereo plug-in from the unpacked package"
-  else
-    fail "$what: the host does not load $vst3s"; cat "$scratch/info"
-  fi
-  HOME=$scratch/empty-home "$tool" presets "$vst3s" --root "$3" >"$scratch/listed" 2>&1
-  sed -n 's/^  preset: "\([^"]*\)" .*/\1.vstpreset/p' "$scratch/listed" >"$scratch/list"
-  same_list "$what: plugin-render presets lists the stereo plug-in's factory presets" "$scratch/presets"
-  "$tool" render "$vst3s" --tone --seconds 0.1 --quiet --out "$scratch/vst3-stereo.wav" --preset-in "$5/Fast Chop.vstpreset" \
-    --preset-out "$scratch/again-stereo.vstpreset" >"$scratch/render" 2>&1 ||
-    { fail "$what: stereo render with a preset"; cat "$scratch/render"; }
-  got=$(od -An -tx1 -j48 -N8 "$scratch/again-stereo.vstpreset" | tr -s ' ' | sed 's/^ //; s/ $//')
-  [ "$got" = "$fast_chop_state" ] && ok "$what: the stereo plug-in's installed preset gives its exact state" ||
-    fail "$what: stereo state after loading Fast Chop is '$got', not '$fast_chop_state'"
+  check_vst3_module "$what" "$2/lib/vst3/lanterfell_trem_stereo.vst3" "Lanterfell tremolo example (stereo)" \
+    "stereo plug-in" "$3" "$5" "$scratch/vst3-stereo.wav" "$scratch/again-stereo.vstpreset"
   stereo_of_mono "$scratch/vst3-stereo.wav" "$scratch/vst3.wav" &&
     ok "$what: the stereo VST 3 render is the mono one on both channels" ||
     fail "$what: the stereo VST 3 render differs from the mono one"

@@ -1,9 +1,10 @@
 // The CLAP plug-in's operations: lifecycle, process with sample-accurate
 // parameter events, and the audio-ports, params, state and latency
-// extensions (preset-load is in clap_presets.cpp). What a parameter change and a saved state do is the processor
-// core's, shared with the VST 3 processor; this file adds only how CLAP hands
-// over events, buffers and streams. Values cross the interface in their
-// normalized form (0 to 1), with the module's value text.
+// extensions (preset-load is in clap_presets.cpp). What a parameter change
+// and a saved state do is the processor core's, shared with the VST 3
+// processor; this file adds only how CLAP hands over events, buffers and
+// streams. Values cross the interface in their normalized form (0 to 1), with
+// the module's value text.
 #include "clap_plugin.h"
 
 #include <bit>
