@@ -56,10 +56,16 @@ Contents/Resources/moduleinfo.json 644"
     system_lv2=Library/Audio/Plug-Ins/LV2; lv2_binary=$name.dylib
     clap="$name.clap/Contents/Info.plist 644
 $name.clap/Contents/MacOS/$name 755
-$name.clap/Contents/PkgInfo 644"; system_clap=Library/Audio/Plug-Ins/CLAP ;;
+$name.clap/Contents/PkgInfo 644"; system_clap=Library/Audio/Plug-Ins/CLAP
+    component="Contents/Info.plist 644
+Contents/MacOS/$name 755
+Contents/PkgInfo 644"; system_au=Library/Audio/Plug-Ins/Components ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 bundle=$(echo "$bundle" | LC_ALL=C sort)
+# The Audio Unit, on macOS only.
+component=$(echo "${component:-}" | LC_ALL=C sort)
+system_au=${system_au:-}
 clap=$(echo "$clap" | LC_ALL=C sort)
 # The LV2 bundle, when the build has one: the binary and the data files, the
 # presets only where the build could make them.
@@ -98,16 +104,18 @@ Velmorin/Lanterfell tremolo example (stereo)"
 # Checks the tree under `top` after one install: each VST 3 bundle in `vst3`
 # (relative to top) exactly, the same bytes as the build's (or the reference
 # tree's), the CLAP file (or bundle) in `clap_dir` and the LV2 bundle in
-# `lv2_dir` likewise, each plug-in's preset folder under `presets`, and every
-# other file there.
+# `lv2_dir` likewise, the Audio Unit bundle in `au_dir` (macOS), each
+# plug-in's preset folder under `presets`, and every other file there.
 check_tree() {
-  what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}
+  what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}; au_dir=${7:-}
   if [ -n "$tree" ]; then
     ref_vst3=$reference/$vst3; ref_clap=$reference/$clap_dir; ref_lv2=$reference/$lv2_dir/$name.lv2
+    ref_au=$reference/$au_dir/$name.component
   else
-    ref_vst3=$build; ref_clap=$build; ref_lv2=$built_lv2
+    ref_vst3=$build; ref_clap=$build; ref_lv2=$built_lv2; ref_au=$build/$name.component
   fi
   same_files "$what" "$top/$clap_dir" "$ref_clap" "$clap"
+  [ -z "$au_dir" ] || same_files "$what" "$top/$au_dir/$name.component" "$ref_au" "$component"
   for m in $modules; do
     if [ ! -d "$top/$vst3/$m.vst3" ]; then
       fail "$what: no $top/$vst3/$m.vst3"
@@ -122,8 +130,8 @@ check_tree() {
   [ -z "$lv2" ] || same_files "$what" "$top/$lv2_dir/$name.lv2" "$ref_lv2" "$lv2"
   stray=$(cd "$top" && find . -type f -printf '%P\n' |
           grep -v -F -e "$vst3/lanterfell_trem.vst3/" -e "$vst3/lanterfell_trem_stereo.vst3/" -e "$presets/" -e "$clap_dir/" \
-            -e "${lv2_dir:-/}/$name.lv2/" || true)
-  [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
+            -e "${lv2_dir:-/}/$name.lv2/" -e "${au_dir:-/}/$name.component/" || true)
+  [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2, AU and preset folders: $stray"
 }
 
 # `cmake --install` with the given environment assignments and arguments; its
@@ -138,7 +146,7 @@ mkdir -p "$scratch"
 : >"$log"
 
 if [ -n "$tree" ]; then
-  check_tree "installed tree" "$tree" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+  check_tree "installed tree" "$tree" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
   # The presets too, file for file, against the reference.
   got=$(cd "$tree/$system_presets" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort)
   want=$(cd "$reference/$system_presets" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort)
@@ -164,16 +172,16 @@ installer="cmake --install $build"
 
 # Packagers: the prefix a distribution uses, under a staging folder.
 install_into DESTDIR="$scratch/usr-stage" $installer --prefix /usr
-check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
 install_into DESTDIR="$scratch/usr-local-stage" $installer --prefix /usr/local
-check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
 # A folder of one's own, given directly.
 # The user's folders stay untouched by a plain install.
 plain_home=$scratch/plain-home
 install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA="$plain_home/AppData/Roaming" \
   $installer --prefix "$scratch/prefix"
 [ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
-check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
 
 # The user's folders come from the environment at install time, whatever it
 # was at configure time; the prefix is not used.
@@ -181,19 +189,20 @@ home=$scratch/home
 case $platform in
   linux) user_top=$home; user_vst3=.vst3; user_presets=.vst3/presets; user_clap=.clap; user_lv2=.lv2 ;;
   macos) user_top=$home; user_vst3=Library/Audio/Plug-Ins/VST3; user_presets=Library/Audio/Presets
-         user_clap=Library/Audio/Plug-Ins/CLAP; user_lv2=Library/Audio/Plug-Ins/LV2 ;;
+         user_clap=Library/Audio/Plug-Ins/CLAP; user_lv2=Library/Audio/Plug-Ins/LV2
+         user_au=Library/Audio/Plug-Ins/Components ;;
   windows) user_top=$home; user_vst3=AppData/Local/Programs/Common/VST3; user_presets="AppData/Roaming/VST3 Presets"
            user_clap=AppData/Local/Programs/Common/CLAP; user_lv2=AppData/Roaming/LV2 ;;
 esac
 install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user --prefix "$scratch/unused-prefix"
-check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
+check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2" "${user_au:-}"
 [ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
 # Staged under DESTDIR, once: the folders land inside the staging folder.
 stage=$scratch/user-stage
 install_into DESTDIR="$stage" HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user
-check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
+check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2" "${user_au:-}"
 # Without the variable the folder would start at the root: the install stops
 # instead, and writes nothing.
 case $platform in
