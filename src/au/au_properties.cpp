@@ -165,20 +165,48 @@ CFStringRef valueString(float plain) {
     return newString(utf8);
 }
 
+// [any thread]
+bool sameUnits(const lt::TextUnit* a, const lt::TextUnit* b) {
+    for (std::size_t i = 0; i < 128; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == 0) return true;
+    }
+    return true;
+}
+
 // The value a text reads as, clamped into range; false for a text that is no
-// number the value text rules read.
+// number the value text rules read. The float32 nearest the text can show one
+// hundredth less ("99.99" reads as a value whose text is "99.98"): then the
+// nearest value above, at most four steps of the last bit, whose text is the
+// text read is taken instead, so that every text the effect shows reads back
+// to a value that shows it again.
 // [control thread]
 bool valueOfString(std::size_t row, CFStringRef string, float& value) {
     char utf8[512];
     if (string == nullptr || CFGetTypeID(string) != CFStringGetTypeID() ||
         !CFStringGetCString(string, utf8, sizeof utf8, kCFStringEncodingUTF8))
         return false;
+    const ParameterInData& data = parameterInData[row];
     lt::TextUnit units[129];
     utf16FromUtf8(utf8, units);
     double plain = 0;
     TCharToD(units, &plain);
     if (plain != plain) return false;
-    value = static_cast<float>(adjustPlainValue(parameterInData[row], plain));
+    float read = static_cast<float>(adjustPlainValue(data, plain));
+    lt::TextUnit shown[129] = {};
+    formatPlainValue(static_cast<double>(read), shown);
+    if (!sameUnits(shown, units) && read > 0.0f) {
+        float candidate = read;
+        for (int step = 0; step < 4 && candidate < static_cast<float>(data.max); ++step) {
+            candidate = std::bit_cast<float>(std::bit_cast<uint32_t>(candidate) + 1);
+            formatPlainValue(static_cast<double>(candidate), shown);
+            if (sameUnits(shown, units)) {
+                read = candidate;
+                break;
+            }
+        }
+    }
+    value = read;
     return true;
 }
 
