@@ -29,8 +29,10 @@ inline constexpr au::AudioComponentDescription kAuDescription = {
 inline constexpr char kAuFactoryName[] = "lanterfell_trem_au_factory";
 
 #ifdef LT_AU_FILE
-// The factory of the Linux test module, opened once for the process.
+// The factory of the Linux test module, opened once for the process. Its open
+// names bind to the stand-in, which the reference to it here keeps linked.
 inline AuFactory auModuleFactory() {
+    if (cf::standinSymbols().empty()) return nullptr;
     static void* handle = dlopen(LT_AU_FILE, RTLD_NOW | RTLD_LOCAL);
     return handle != nullptr ? reinterpret_cast<AuFactory>(dlsym(handle, kAuFactoryName)) : nullptr;
 }
