@@ -500,9 +500,14 @@ int renderInstalled(const std::string& dir, const std::vector<std::string>& file
 int compareFormats(const std::string& referenceDir, const std::string& dir) {
     int failing = 0;
     int same = 0;
+    int notBuilt = 0;
     for (const FormatScenarioOutput& o : formatScenarioOutputs()) {
         std::vector<uint8_t> got, want;
         bool found = readFile(dir + "/" + o.name, got);
+        if (!found && o.someBuildsOnly) {
+            ++notBuilt;
+            continue;
+        }
         const std::vector<std::string> sources = o.sameAs.empty() ? std::vector<std::string>{o.name} : o.sameAs;
         for (const std::string& source : sources) {
             std::vector<uint8_t> part;
@@ -522,7 +527,8 @@ int compareFormats(const std::string& referenceDir, const std::string& dir) {
                         o.name.c_str(), got.size(), want.size(), first, first / 4);
         }
     }
-    std::printf("%d renders identical to the reference's VST 3 renders, %d failing\n", same, failing);
+    std::printf("%d renders identical to the reference's VST 3 renders (%d of a format not built there), %d failing\n",
+                same, notBuilt, failing);
     return failing == 0 ? 0 : 1;
 }
 
