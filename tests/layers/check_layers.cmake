@@ -18,7 +18,7 @@ if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<src dir> [-DDATA=<presets dir>] -P check_layers.cmake")
 endif()
 
-set(formats vst3 clap lv2)
+set(formats vst3 clap lv2 au)
 set(allowed_platform platform)
 set(allowed_dsp dsp platform)
 set(allowed_params params platform)
