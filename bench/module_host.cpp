@@ -147,6 +147,9 @@ std::string existingFile(const std::string& path) { return isFile(path) ? path :
 #ifndef LT_DEFAULT_LV2_SO
 #define LT_DEFAULT_LV2_SO nullptr
 #endif
+#ifndef LT_DEFAULT_AU_SO
+#define LT_DEFAULT_AU_SO nullptr
+#endif
 
 } // namespace
 
@@ -197,6 +200,12 @@ BinaryPaths& binaryPaths() {
     return paths;
 }
 
+// The Audio Unit's Linux test module (the component itself runs only on a Mac).
+std::string resolveAu(const std::string& explicitPath) {
+    const std::string path = resolve(explicitPath, "LT_AU", LT_DEFAULT_AU_SO);
+    return path.empty() ? path : existingFile(path);
+}
+
 bool takeBinaryFlag(const char* arg) {
     struct Flag {
         const char* prefix;
@@ -205,7 +214,8 @@ bool takeBinaryFlag(const char* arg) {
     static const Flag flags[] = {{"--bundle=", &BinaryPaths::bundle},
                                  {"--stereo-bundle=", &BinaryPaths::stereoBundle},
                                  {"--clap=", &BinaryPaths::clap},
-                                 {"--lv2=", &BinaryPaths::lv2}};
+                                 {"--lv2=", &BinaryPaths::lv2},
+                                 {"--au=", &BinaryPaths::au}};
     for (const Flag& f : flags) {
         const std::size_t n = std::strlen(f.prefix);
         if (std::strncmp(arg, f.prefix, n) == 0) {

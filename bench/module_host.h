@@ -66,13 +66,14 @@ std::string resolveBundle(const std::string& explicitPath);
 std::string resolveStereoBundle(const std::string& explicitPath);
 std::string resolveClap(const std::string& explicitPath);
 std::string resolveLv2(const std::string& explicitPath);
+std::string resolveAu(const std::string& explicitPath);
 
 // The paths given on the command line, by flag; empty when not given.
 struct BinaryPaths {
-    std::string bundle, stereoBundle, clap, lv2;
+    std::string bundle, stereoBundle, clap, lv2, au;
 };
 BinaryPaths& binaryPaths();
-// Takes --bundle=, --stereo-bundle=, --clap= or --lv2=; false for any other argument.
+// Takes --bundle=, --stereo-bundle=, --clap=, --lv2= or --au=; false for any other argument.
 bool takeBinaryFlag(const char* arg);
 
 } // namespace lt_bench

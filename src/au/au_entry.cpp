@@ -168,7 +168,10 @@ OSStatus auAddRenderNotify(void* self, AURenderCallback proc, void* userData) {
     auEffect* effect = auEffectFrom(self);
     lockFlag(effect->renderNotifyLock);
     const bool room = effect->renderNotifyCount < kAuMaxRenderNotify;
-    if (room) effect->renderNotify[effect->renderNotifyCount++] = {proc, userData};
+    if (room) {
+        effect->renderNotify[effect->renderNotifyCount] = {proc, userData};
+        auStore(effect->renderNotifyCount, effect->renderNotifyCount + 1);
+    }
     unlockFlag(effect->renderNotifyLock);
     return room ? noErr : kAudio_MemFullError;
 }
@@ -183,7 +186,7 @@ OSStatus auRemoveRenderNotify(void* self, AURenderCallback proc, void* userData)
         if (n.inputProc == proc && n.inputProcRefCon == userData) continue;
         effect->renderNotify[kept++] = n;
     }
-    effect->renderNotifyCount = kept;
+    auStore(effect->renderNotifyCount, kept);
     unlockFlag(effect->renderNotifyLock);
     return noErr;
 }

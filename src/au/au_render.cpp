@@ -115,10 +115,20 @@ uint32_t nextCut(const auEffect* effect, uint32_t position, uint32_t frames, con
 // [render thread, initialized]
 void processCut(auEffect* effect, float* const (&in)[kAuMaxChannels], float* const (&out)[kAuMaxChannels],
                 uint32_t frames, bool bypassed) {
-    bool applied[kAuMaxEvents] = {};
-    const uint32_t pending = auExchange(effect->pendingValues, 0u);
+    bool applied[kAuMaxEvents];
+    std::memset(applied, 0, effect->eventCount * sizeof *applied);
+    const uint32_t pending = auLoad(effect->pendingValues) != 0 ? auExchange(effect->pendingValues, 0u) : 0u;
     uint32_t position = 0;
     passAt(effect, 0, frames, pending, applied);
+    if (effect->eventCount == 0) {
+        // Nothing changes inside the render: one run of the engine.
+        if (!bypassed) {
+            const float* x[kAuMaxChannels] = {in[0], in[1]};
+            tremoloProcessChannels(effect->core.engine, x, out, static_cast<int32_t>(effect->channels),
+                                   static_cast<int32_t>(frames));
+        }
+        return;
+    }
     while (position < frames) {
         const uint32_t next = nextCut(effect, position, frames, applied);
         if (!bypassed) {
@@ -188,7 +198,8 @@ OSStatus renderBody(auEffect* effect, AudioUnitRenderActionFlags* flags, const A
     }
 
     const fpControl hostModeBits = enterFlushDenormals();
-    if (auExchange(effect->resetPending, 0u) != 0) tremoloReset(effect->core.engine, effect->sampleRate);
+    if (auLoad(effect->resetPending) != 0 && auExchange(effect->resetPending, 0u) != 0)
+        tremoloReset(effect->core.engine, effect->sampleRate);
     const bool bypassed = auLoad(effect->bypass) != 0;
     if (bypassed) {
         for (uint32_t c = 0; c < effect->channels; ++c)
@@ -196,14 +207,14 @@ OSStatus renderBody(auEffect* effect, AudioUnitRenderActionFlags* flags, const A
     }
     processCut(effect, in, out, frames, bypassed);
     leaveFlushDenormals(hostModeBits);
-    auStore(effect->lastSampleTime, std::bit_cast<uint64_t>(timeStamp->mSampleTime));
+    __atomic_store_n(&effect->lastSampleTime, std::bit_cast<uint64_t>(timeStamp->mSampleTime), __ATOMIC_RELEASE);
     return noErr;
 }
 
 // [render thread]
 void notifyRender(auEffect* effect, AudioUnitRenderActionFlags flags, const AudioTimeStamp* timeStamp, uint32_t bus,
                   uint32_t frames, AudioBufferList* ioData) {
-    if (!tryLockFlag(effect->renderNotifyLock)) return;
+    if (auLoad(effect->renderNotifyCount) == 0 || !tryLockFlag(effect->renderNotifyLock)) return;
     for (uint32_t i = 0; i < effect->renderNotifyCount; ++i) {
         AudioUnitRenderActionFlags f = flags;
         effect->renderNotify[i].inputProc(effect->renderNotify[i].inputProcRefCon, &f, timeStamp, bus, frames, ioData);
