@@ -99,6 +99,8 @@ const Binary kBinaries[] = {
     {"lv2", LT_MACOS_LV2_FILE, {"_lv2_descriptor"}},
 };
 
+void PrintTo(const Binary& binary, std::ostream* out) { *out << binary.label; }
+
 class EachBinary : public testing::TestWithParam<Binary> {};
 
 TEST_P(EachBinary, ItsSliceLoadsAndExportsItsEntryNames) {
@@ -215,7 +217,7 @@ TEST(Loader, PrintingShimsReadApplesVariadicSlotsOnArm64) {
     using AppleSnprintf = int (*)(char*, std::size_t, const char*, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
                                   uint64_t, uint64_t, uint64_t, uint64_t);
     auto* snprintfShim = reinterpret_cast<AppleSnprintf>(libSystemBinding("_snprintf")->address);
-    EXPECT_EQ(snprintfShim(out, sizeof out, format, 0, 0, 0, 0, 0, slots[0], slots[1], slots[2], slots[3]), 20);
+    EXPECT_EQ(snprintfShim(out, sizeof out, format, 0, 0, 0, 0, 0, slots[0], slots[1], slots[2], slots[3]), 18);
     EXPECT_STREQ(out, "42 2.50 tremolo -7");
     std::memset(out, 0, sizeof out);
     auto* vsnprintfShim = reinterpret_cast<int (*)(char*, std::size_t, const char*, const void*)>(
@@ -337,6 +339,8 @@ const Refusal kRefusals[] = {
     {"unknown_rebase_opcode", [] { Bytes t = hostThin(); t[little32(t, dyldField(t, 0))] = 0xE0; return t; },
      "unknown rebase opcode 0xe0"},
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.label; }
 
 class Refused : public testing::TestWithParam<Refusal> {};
 
