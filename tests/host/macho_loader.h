@@ -62,6 +62,9 @@ public:
     // An exported name through the export trie: a C name ("clap_entry") gets
     // its leading underscore added unless the caller passes Underscore::AsIs.
     void* symbol(std::string_view name, Underscore underscore = Underscore::Add) const;
+    // Any name the symbol table defines in a section, local ones too, spelt as
+    // there ("__ZN2lt7datadirE"): for tests that look inside an image.
+    void* tableSymbol(std::string_view machoName) const;
     const std::string& path() const;
     const void* base() const;  // the Mach-O header in memory
     std::size_t size() const;

@@ -65,9 +65,19 @@ struct DyldInfo {
 struct DylibCommand {
     uint32_t cmd, cmdsize, nameOffset, timestamp, currentVersion, compatibilityVersion;
 };
+struct SymtabCommand {
+    uint32_t cmd, cmdsize, symoff, nsyms, stroff, strsize;
+};
+struct Nlist64 {
+    uint32_t strx;
+    uint8_t type, sect;
+    uint16_t desc;
+    uint64_t value;
+};
 #pragma pack(pop)
 static_assert(sizeof(Header64) == 32 && sizeof(Segment64) == 72 && sizeof(Section64) == 80);
 static_assert(sizeof(DyldInfo) == 48 && sizeof(DylibCommand) == 24);
+static_assert(sizeof(SymtabCommand) == 24 && sizeof(Nlist64) == 16);
 
 uint32_t bigEndian32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -147,6 +157,8 @@ struct Image::State {
     uint64_t slide = 0;  // map address minus the lowest segment's vmaddr
     uint8_t* header = nullptr;
     std::vector<uint8_t> exportTrie;
+    std::vector<Nlist64> symbols;
+    std::vector<char> strings;
     std::vector<Pointers> terminators;
     int initializers = 0;
 
@@ -170,6 +182,7 @@ struct Parsed {
     std::vector<Pointers> initializers, terminators;
     std::vector<std::string> dylibs;  // by ordinal - 1
     const DyldInfo* dyldInfo = nullptr;
+    const SymtabCommand* symtab = nullptr;
 
     const uint8_t* slice() const { return file.data() + sliceOffset; }
     // The slice's bytes [offset, offset + size), or null when outside it.
@@ -304,7 +317,15 @@ public:
             }
             case kChainedFixups: return refuse(where + "chained fixups (LC_DYLD_CHAINED_FIXUPS) are not supported");
             case kExportsTrie: return refuse(where + "LC_DYLD_EXPORTS_TRIE (with chained fixups) is not supported");
-            case kSymtab:
+            case kSymtab: {
+                if (!fits<SymtabCommand>(lc)) return refuse(where + "truncated LC_SYMTAB");
+                const auto* s = reinterpret_cast<const SymtabCommand*>(at);
+                if (p.bytes(s->symoff, uint64_t{s->nsyms} * sizeof(Nlist64)) == nullptr ||
+                    p.bytes(s->stroff, s->strsize) == nullptr)
+                    return refuse(where + "truncated: the symbol table ends past the slice");
+                p.symtab = s;
+                return true;
+            }
             case kDysymtab:
             case kIdDylib:
             case kUuid:
@@ -586,6 +607,12 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error, 
     const DyldInfo& d = *parsed.dyldInfo;
     state->exportTrie.assign(parsed.slice() + d.exportOff, parsed.slice() + d.exportOff + d.exportSize);
     state->terminators = parsed.terminators;
+    if (const SymtabCommand* s = parsed.symtab) {
+        state->symbols.resize(s->nsyms);
+        std::memcpy(state->symbols.data(), parsed.slice() + s->symoff, state->symbols.size() * sizeof(Nlist64));
+        state->strings.assign(parsed.slice() + s->stroff, parsed.slice() + s->stroff + s->strsize);
+        state->strings.push_back(0);
+    }
     std::unique_ptr<Image> image(new Image(std::move(state)));
     for (const Pointers& list : parsed.initializers)
         for (uint64_t i = 0; i < list.count; ++i) {
@@ -619,6 +646,17 @@ void* Image::symbol(std::string_view name, Underscore underscore) const {
     const std::string full = underscore == Underscore::Add ? "_" + std::string(name) : std::string(name);
     return exportAddress(*state_, state_->exportTrie.data(), state_->exportTrie.size(), full);
 }
+void* Image::tableSymbol(std::string_view machoName) const {
+    const State& s = *state_;
+    for (const Nlist64& n : s.symbols) {
+        const bool inSection = (n.type & 0xE0) == 0 && (n.type & 0x0E) == 0x0E;
+        if (!inSection || n.strx >= s.strings.size() || machoName != s.strings.data() + n.strx) continue;
+        if (n.value + s.slide - reinterpret_cast<uint64_t>(s.map) >= s.mapSize) return nullptr;
+        return reinterpret_cast<void*>(n.value + s.slide);
+    }
+    return nullptr;
+}
+
 const std::string& Image::path() const { return state_->path; }
 const void* Image::base() const { return state_->header; }
 std::size_t Image::size() const { return state_->mapSize; }

@@ -77,7 +77,7 @@ std::size_t commandAt(const Bytes& thin, uint32_t cmd) {
     ADD_FAILURE() << "no load command " << cmd;
     return 0;
 }
-constexpr uint32_t kDyldInfoOnly = 0x80000022, kUuid = 0x1B, kLoadDylib = 0xC;
+constexpr uint32_t kDyldInfoOnly = 0x80000022, kUuid = 0x1B, kLoadDylib = 0xC, kSymtab = 0x2;
 
 // The first offset of `text` in `bytes`.
 std::size_t find(const Bytes& bytes, const std::string& text) {
@@ -143,6 +143,27 @@ const macho::Binding* libSystemBinding(const char* name) {
     for (const macho::Binding& b : macho::libSystem().bindings)
         if ((b.cpus & macho::cpuBit(macho::hostCpu())) && std::strcmp(b.name, name) == 0) return &b;
     return nullptr;
+}
+
+// bundleEntry finds the bundle through dladdr and realpath and keeps its
+// folders (the second printed with vsnprintf); bundleExit frees them.
+TEST(Loader, TheModuleFindsItsBundleThroughDladdr) {
+    std::string error;
+    auto image = macho::Image::load(LT_MACOS_VST3_FILE, error);
+    ASSERT_NE(image, nullptr) << error;
+    auto* bindir = static_cast<char**>(image->tableSymbol("__ZN2lt6bindirE"));
+    auto* datadir = static_cast<char**>(image->tableSymbol("__ZN2lt7datadirE"));
+    ASSERT_TRUE(bindir != nullptr && datadir != nullptr);
+    EXPECT_EQ(image->tableSymbol("__ZN2lt7nothereE"), nullptr);
+    EXPECT_EQ(*datadir, nullptr);
+    ASSERT_TRUE(reinterpret_cast<bool (*)(void*)>(image->symbol("bundleEntry"))(nullptr));
+    const std::filesystem::path file = std::filesystem::canonical(LT_MACOS_VST3_FILE);
+    ASSERT_NE(*bindir, nullptr);
+    ASSERT_NE(*datadir, nullptr);
+    EXPECT_EQ(std::string(*bindir), file.parent_path().string());
+    EXPECT_EQ(std::string(*datadir), file.parent_path().parent_path().string() + "/Resources");
+    EXPECT_FALSE(reinterpret_cast<bool (*)()>(image->symbol("bundleExit"))());
+    EXPECT_EQ(*datadir, nullptr);
 }
 
 TEST(Loader, DladdrAnswersForTheImageWithItsFileAndHeader) {
@@ -296,6 +317,9 @@ const Refusal kRefusals[] = {
     {"dyld_information_past_the_slice",
      [] { Bytes t = hostThin(); putLittle32(t, dyldField(t, 8), static_cast<uint32_t>(t.size())); return t; },
      "truncated: dyld information ends past the slice"},
+    {"symbol_table_past_the_slice",
+     [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kSymtab) + 12, 1u << 28); return t; },
+     "truncated: the symbol table ends past the slice"},
     {"chained_fixups", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kDyldInfoOnly), 0x80000034); return t; },
      "chained fixups (LC_DYLD_CHAINED_FIXUPS) are not supported"},
     {"unknown_load_command", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kUuid), 0x99); return t; },
