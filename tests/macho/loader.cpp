@@ -127,9 +127,10 @@ struct Reader {
         return v;
     }
     const char* cstring() {
-        const char* s = reinterpret_cast<const char*>(at);
+        if (at >= end) return failed = true, "";
         const void* nul = std::memchr(at, 0, static_cast<std::size_t>(end - at));
-        if (at >= end || nul == nullptr) return failed = true, "";
+        if (nul == nullptr) return failed = true, "";
+        const char* s = reinterpret_cast<const char*>(at);
         at = static_cast<const uint8_t*>(nul) + 1;
         return s;
     }
@@ -274,7 +275,8 @@ public:
             if (!command(where, p, commands + at, lc)) return false;
             at += lc.cmdsize;
         }
-        if (p.segments.empty()) return refuse(where + "no segments");
+        if (std::none_of(p.segments.begin(), p.segments.end(), [](const SegmentInfo& s) { return s.vmsize != 0; }))
+            return refuse(where + "no segments");
         if (p.dyldInfo == nullptr) return refuse(where + "no dyld information (LC_DYLD_INFO_ONLY)");
         return true;
     }
@@ -351,7 +353,7 @@ public:
         if (s.filesize > s.vmsize || s.vmaddr % page != 0 || s.vmaddr + s.vmsize < s.vmaddr ||
             (s.filesize != 0 && p.bytes(s.fileoff, s.filesize) == nullptr))
             return refuse(where + "segment " + name + " is truncated or inconsistent");
-        if (s.vmsize == 0) return true;
+        // Bind and rebase entries number the segments in command order, empty ones too.
         p.segments.push_back({name, s.vmaddr, s.vmsize, s.fileoff, s.filesize, s.initprot});
         for (uint32_t i = 0; i < s.nsects; ++i) {
             Section64 sect;
@@ -388,6 +390,7 @@ public:
         state->path = path;
         uint64_t low = UINT64_MAX, high = 0;
         for (const SegmentInfo& s : p.segments) {
+            if (s.vmsize == 0) continue;
             low = std::min(low, s.vmaddr);
             high = std::max(high, s.vmaddr + s.vmsize);
         }
@@ -414,6 +417,7 @@ public:
             !bind(where, p, *state, d.weakBindOff, d.weakBindSize, Stream::Weak))
             return nullptr;
         for (const SegmentInfo& s : p.segments) {
+            if (s.vmsize == 0) continue;
             const int prot = (s.initprot & 1 ? PROT_READ : 0) | (s.initprot & 2 ? PROT_WRITE : 0) |
                              (s.initprot & 4 ? PROT_EXEC : 0);
             uint8_t* begin = state->map + (s.vmaddr - low);
@@ -564,12 +568,29 @@ public:
 
 }  // namespace
 
+namespace {
+
+// Entry `i` of an initializer or terminator list: a pointer, or an offset from the header.
+uint64_t functionAt(const Image::State& state, const Pointers& list, uint64_t i) {
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(list.vmaddr + state.slide);
+    if (list.offsets) {
+        uint32_t offset;
+        std::memcpy(&offset, at + i * 4, 4);
+        return reinterpret_cast<uint64_t>(state.header) + offset;
+    }
+    uint64_t address;
+    std::memcpy(&address, at + i * 8, 8);
+    return address;
+}
+
+}  // namespace
+
 void* exportAddress(const Image::State& state, const uint8_t* trie, std::size_t size, std::string_view name) {
     Reader r{trie, trie + size};
     std::size_t matched = 0;
     for (int depth = 0; depth < 4096 && !r.failed; ++depth) {
         const uint64_t terminal = r.uleb();
-        const uint8_t* children = r.at + terminal;
+        const uint64_t children = static_cast<uint64_t>(r.at - trie) + terminal;
         if (terminal != 0 && matched == name.size()) {
             const uint64_t flags = r.uleb();
             if ((flags & 0x3) != 0 || (flags & 0x18) != 0) return nullptr;  // not a plain address of this image
@@ -577,8 +598,8 @@ void* exportAddress(const Image::State& state, const uint8_t* trie, std::size_t 
             if (r.failed || address >= state.mapSize) return nullptr;
             return state.header + address;
         }
-        if (children < trie || children >= trie + size) return nullptr;
-        r.at = children;
+        if (terminal > size || children >= size) return nullptr;
+        r.at = trie + children;
         const uint8_t count = r.byte();
         bool next = false;
         for (uint8_t i = 0; i < count && !r.failed; ++i) {
@@ -613,19 +634,18 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error, 
         state->strings.assign(parsed.slice() + s->stroff, parsed.slice() + s->stroff + s->strsize);
         state->strings.push_back(0);
     }
+    // Every initializer and terminator must lie in the image before any runs.
+    for (const auto* lists : {&parsed.initializers, &parsed.terminators})
+        for (const Pointers& list : *lists)
+            for (uint64_t i = 0; i < list.count; ++i)
+                if (functionAt(*state, list, i) - reinterpret_cast<uint64_t>(state->map) >= state->mapSize) {
+                    error = path + ": an initializer or terminator points outside the image";
+                    return nullptr;
+                }
     std::unique_ptr<Image> image(new Image(std::move(state)));
     for (const Pointers& list : parsed.initializers)
         for (uint64_t i = 0; i < list.count; ++i) {
-            const uint8_t* at = reinterpret_cast<const uint8_t*>(list.vmaddr + image->state_->slide);
-            uint64_t address;
-            if (list.offsets) {
-                uint32_t offset;
-                std::memcpy(&offset, at + i * 4, 4);
-                address = reinterpret_cast<uint64_t>(image->state_->header) + offset;
-            } else {
-                std::memcpy(&address, at + i * 8, 8);
-            }
-            reinterpret_cast<void (*)()>(address)();
+            reinterpret_cast<void (*)()>(functionAt(*image->state_, list, i))();
             ++image->state_->initializers;
         }
     return image;
@@ -635,11 +655,7 @@ Image::Image(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Image::~Image() {
     for (auto list = state_->terminators.rbegin(); list != state_->terminators.rend(); ++list)
-        for (uint64_t i = list->count; i-- > 0;) {
-            uint64_t address;
-            std::memcpy(&address, reinterpret_cast<const uint8_t*>(list->vmaddr + state_->slide) + i * 8, 8);
-            reinterpret_cast<void (*)()>(address)();
-        }
+        for (uint64_t i = list->count; i-- > 0;) reinterpret_cast<void (*)()>(functionAt(*state_, *list, i))();
 }
 
 void* Image::symbol(std::string_view name, Underscore underscore) const {

@@ -382,6 +382,23 @@ TEST_P(Refused, WithAMessageAndNothingLeftMapped) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, Refused, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// An initializer that points outside the image is refused before any runs.
+TEST(Loader, RefusesAnInitializerOutsideTheImage) {
+    if (macho::hostCpu() != macho::Cpu::X86_64) GTEST_SKIP() << "the arm64 slices have no initializers";
+    Bytes t = hostThin();
+    // The section record: its name, then the segment's, then addr, size and the file offset.
+    const std::size_t section = find(t, std::string("__mod_init_func") + '\0');
+    uint32_t offset;
+    std::memcpy(&offset, t.data() + section + 48, 4);
+    const uint64_t outside = uint64_t{1} << 46;
+    std::memcpy(t.data() + offset, &outside, 8);
+    std::string error;
+    EXPECT_EQ(macho::Image::load(writeFixture("initializer-outside", t), error), nullptr);
+    EXPECT_NE(error.find("an initializer or terminator points outside the image"), std::string::npos) << error;
+    EXPECT_EQ(macho::liveMappings(), 0u);
+    EXPECT_EQ(macho::loadedImageCount(), 0u);
+}
+
 TEST(Loader, RefusesAFileThatIsNotThere) {
     std::string error;
     EXPECT_EQ(macho::Image::load(std::string(LT_FIXTURE_DIR) + "/absent", error), nullptr);
