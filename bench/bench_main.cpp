@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
 #ifdef LT_HAVE_AU
         {"au", AuSteady::binary()},
 #endif
+#ifdef LT_HOST_MACHO
+        {"macos module", MacosModuleSteady::binary()},
+#endif
     };
     for (const auto& [what, path] : formats) {
         benchmark::AddCustomContext(what, path.empty() ? "not found: its entries skipped" : path);
