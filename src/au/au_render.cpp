@@ -202,8 +202,9 @@ OSStatus renderBody(auEffect* effect, AudioUnitRenderActionFlags* flags, const A
         tremoloReset(effect->core.engine, effect->sampleRate);
     const bool bypassed = auLoad(effect->bypass) != 0;
     if (bypassed) {
+        // The output is the input's buffer or one of its own: never a part of it.
         for (uint32_t c = 0; c < effect->channels; ++c)
-            if (out[c] != in[c]) std::memmove(out[c], in[c], frames * sizeof(float));
+            if (out[c] != in[c]) std::memcpy(out[c], in[c], frames * sizeof(float));
     }
     processCut(effect, in, out, frames, bypassed);
     leaveFlushDenormals(hostModeBits);

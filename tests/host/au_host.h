@@ -18,6 +18,12 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #endif
+#if defined(LT_HOST_MACHO)
+#include <cstdio>
+#include <memory>
+
+#include "host/macho_loader.h"
+#endif
 
 namespace host {
 
@@ -29,10 +35,33 @@ inline constexpr au::AudioComponentDescription kAuDescription = {
 inline constexpr char kAuFactoryName[] = "lanterfell_trem_au_factory";
 
 #ifdef LT_AU_FILE
-// The factory of the Linux test module, opened once for the process. Its open
-// names bind to the stand-in, which the reference to it here keeps linked.
+// The factory of the module, opened once for the process: the Linux test
+// module, or the macOS component's slice for this CPU through the Mach-O
+// loader, its CoreFoundation and AudioToolbox imports bound to the stand-in.
+// Either way its open names bind to the stand-in, which the reference to it
+// here keeps linked.
 inline AuFactory auModuleFactory() {
-    if (cf::standinSymbols().empty()) return nullptr;
+    const std::vector<cf::SymbolAddress>& standin = cf::standinSymbols();
+    if (standin.empty()) return nullptr;
+#if defined(LT_HOST_MACHO)
+    if (macho::isMachO(LT_AU_FILE)) {
+        static const std::vector<macho::Binding> bindings = [&] {
+            std::vector<macho::Binding> b;
+            for (const cf::SymbolAddress& s : standin) b.push_back({s.name, s.address});
+            return b;
+        }();
+        static const macho::Library libraries[] = {
+            {"/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation", bindings},
+            {"/System/Library/Frameworks/AudioToolbox.framework/Versions/A/AudioToolbox", bindings}};
+        static const std::unique_ptr<macho::Image> image = [] {
+            std::string error;
+            std::unique_ptr<macho::Image> loaded = macho::Image::load(LT_AU_FILE, error, libraries);
+            if (loaded == nullptr) std::fprintf(stderr, "%s\n", error.c_str());
+            return loaded;
+        }();
+        return image != nullptr ? reinterpret_cast<AuFactory>(image->symbol(kAuFactoryName)) : nullptr;
+    }
+#endif
     static void* handle = dlopen(LT_AU_FILE, RTLD_NOW | RTLD_LOCAL);
     return handle != nullptr ? reinterpret_cast<AuFactory>(dlsym(handle, kAuFactoryName)) : nullptr;
 }
