@@ -166,6 +166,8 @@ mtop=lanterfell-trem-$version-macos-universal
   done
   printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
     sed "s|^|$mtop/Library/Audio/Plug-Ins/CLAP/lanterfell_trem.clap/Contents/|"
+  printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
+    sed "s|^|$mtop/Library/Audio/Plug-Ins/Components/lanterfell_trem.component/Contents/|"
   lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/Library/Audio/Plug-Ins/LV2/|"
   presets_under "$mtop/Library/Audio/Presets"
   echo "$mtop/LICENSE"; } >"$scratch/want-maczip"
