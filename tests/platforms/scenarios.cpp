@@ -296,6 +296,7 @@ struct Output {
     Kind kind;
     std::vector<double> inputs;  // per element, for the sweeps
     std::function<bool(std::vector<uint8_t>&)> make;
+    bool someBuildsOnly = false;  // a format some builds lack: not looked for where missing
 };
 
 std::vector<Output> outputs(const std::vector<double>& extraRates) {
@@ -320,7 +321,8 @@ std::vector<Output> outputs(const std::vector<double>& extraRates) {
     for (Lv2ScenarioOutput& o : lv2ScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
 #endif
     for (ClapScenarioOutput& o : clapScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
-    for (FormatScenarioOutput& o : formatScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
+    for (FormatScenarioOutput& o : formatScenarioOutputs())
+        all.push_back({o.name, Kind::Audio, {}, std::move(o.make), o.someBuildsOnly});
     if (!extraRates.empty())
         all.push_back({"processor-rate-plain-extra.f32", Kind::Plain32, extraRates, [extraRates](std::vector<uint8_t>& out) {
                            return processorPlains(kRateId, extraRates, out);
@@ -455,7 +457,9 @@ int compare(const std::string& dirA, const std::string& dirB) {
     int same = 0;
     for (const Output& o : outputs(extraRates)) {
         std::vector<uint8_t> a, b;
-        if (!readFile(dirA + "/" + o.name, a) || !readFile(dirB + "/" + o.name, b)) {
+        const bool inA = readFile(dirA + "/" + o.name, a), inB = readFile(dirB + "/" + o.name, b);
+        if (o.someBuildsOnly && (!inA || !inB)) continue;
+        if (!inA || !inB) {
             std::printf("MISSING %s\n", o.name.c_str());
             ++failing;
             continue;
