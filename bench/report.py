@@ -179,17 +179,17 @@ def per_format(med, ins):
         print(f"- (a) {form} steady, block 512, within 5 % of the VST 3 module per sample: time ratio "
               f"{fmt(r, 3)}, instruction ratio {fmt(ri, 3)}: "
               f"{verdict(None if r is None else r <= 1.05)}")
-    # (b) LV2's fixed cost per call, (t32 - t4096) x 32, against the framing bound's.
-    def fixed(value, name):
-        a, b = value(name, 32), value(name, 4096)
+    # (b) LV2's fixed cost per call, (t32 - t4096) x 32, against the framing bound's. In time
+    # only: the bound's instruction counts follow the copy routine glibc picks under valgrind,
+    # which changes between 512 and 4096 and turns the difference negative.
+    def fixed(name):
+        a, b = t(name, 32), t(name, 4096)
         return None if a is None or b is None else (a - b) * 32
 
-    lv2, framing = fixed(t, "lv2_steady"), fixed(t, "bound_framing")
-    lv2_i, framing_i = fixed(i, "lv2_steady"), fixed(i, "bound_framing")
-    r, ri = div(lv2, framing), div(lv2_i, framing_i)
+    lv2, framing = fixed("lv2_steady"), fixed("bound_framing")
+    r = div(lv2, framing)
     print(f"- (b) LV2 steady, fixed cost per call ((t32 - t4096) x 32) at most 1.5x the framing bound's: "
-          f"{fmt(lv2)} ns against {fmt(framing)} ns, ratio {fmt(r, 2)} "
-          f"(instructions {fmt(lv2_i, 0)} against {fmt(framing_i, 0)}, ratio {fmt(ri, 2)}): "
+          f"{fmt(lv2)} ns against {fmt(framing)} ns, ratio {fmt(r, 2)}: "
           f"{verdict(None if r is None else r <= 1.5)}")
     # (c) stereo per frame against mono, block 512.
     for form in FORMATS:
