@@ -13,7 +13,11 @@
 #                               the folders they leave empty below the format
 #                               folders (never a format folder or VST3 Presets,
 #                               which other vendors share); and LT_FOREACH_FILE,
-#                               a macro calling its argument for each file
+#                               a macro calling its argument for each file;
+#                               and LT_FOREACH_TOP, calling it with the folder,
+#                               name and a number of each of our entries in a
+#                               format folder (a bundle, the CLAP file, the
+#                               vendor's preset folder), for the backup
 if(NOT CPACK_GENERATOR STREQUAL "NSIS")
   return()
 endif()
@@ -39,6 +43,7 @@ set(names "")
 set(foreach_macro "!macro LT_FOREACH_COMPONENT MACRO\n")
 set(remove "")
 set(every_file "!macro LT_FOREACH_FILE MACRO\n")
+set(tops "")
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER "${component}" upper)
   set(display "${CPACK_COMPONENT_${upper}_DISPLAY_NAME}")
@@ -65,6 +70,9 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
       if(head STREQUAL "${staged}/")
         string(SUBSTRING "${file}" ${length} -1 rest)
         set(target "${machine}/${rest}")
+        # Our entry in the format folder: its first two parts.
+        string(REGEX MATCH "^[^/]+/[^/]+" top_entry "${rest}")
+        list(APPEND tops "${machine}/${top_entry}")
         # Every folder between the format folder and the file, for the
         # removal; the format folder itself is shared.
         get_filename_component(folder "${rest}" DIRECTORY)
@@ -114,6 +122,18 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   list(APPEND names "${component}")
 endforeach()
 string(APPEND foreach_macro "!macroend\n")
+string(APPEND every_file "!macroend\n")
+list(REMOVE_DUPLICATES tops)
+string(APPEND every_file "!macro LT_FOREACH_TOP MACRO\n")
+set(index 0)
+foreach(entry IN LISTS tops)
+  get_filename_component(parent "${entry}" DIRECTORY)
+  get_filename_component(entry_name "${entry}" NAME)
+  nsis_path(parent "${parent}")
+  nsis_text(entry_name "${entry_name}")
+  string(APPEND every_file "  !insertmacro \${MACRO} \"${parent}\" \"${entry_name}\" ${index}\n")
+  math(EXPR index "${index} + 1")
+endforeach()
 string(APPEND every_file "!macroend\n")
 string(REPLACE ";" "," names "${names}")
 

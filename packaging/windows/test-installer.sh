@@ -26,7 +26,8 @@
 #    succeed once it has let go; an uninstall then returns 3010 and leaves our
 #    files to the restart, after which (wineboot -r) nothing of ours remains;
 #  - a write that fails (the CLAP folder a file) ends the install with exit
-#    code 2 and leaves nothing of ours.
+#    code 2: over an older version, that version is back as it was (files and
+#    entry); on a machine without one, nothing of ours is left.
 . "$root/scripts/common.sh"
 setup=$out/packages/lanterfell-trem-$version-windows-x86_64-setup.exe
 win=$out/windows
@@ -366,6 +367,22 @@ read_entry
 hold
 refused_while_held "the update over $older_version"
 release
+# An update whose write fails (the CLAP folder a file) puts the older version
+# back as it was.
+checksums >"$scratch/sums-before"
+read_entry; LC_ALL=C sort "$scratch/entry" >"$scratch/entry-before"
+rmdir "$common/CLAP"
+echo "not a folder" >"$common/CLAP"
+code=$(wine_run "$setup" /S /COMPONENTS=vst3,clap,presets)
+rm -f "$common/CLAP"
+mkdir "$common/CLAP"
+checksums >"$scratch/sums-after"
+read_entry; LC_ALL=C sort "$scratch/entry" >"$scratch/entry-after"
+if [ "$code" = 2 ] && cmp -s "$scratch/sums-before" "$scratch/sums-after" && cmp -s "$scratch/entry-before" "$scratch/entry-after"; then
+  ok "an update over $older_version whose write fails: exit code 2, version $older_version back as it was, files and entry"
+else
+  fail "an update over $older_version whose write fails: exit code $code, $(diff "$scratch/sums-before" "$scratch/sums-after" | grep -c '^[<>]') file lines and $(diff "$scratch/entry-before" "$scratch/entry-after" | grep -c '^[<>]') entry lines changed"
+fi
 code=$(wine_run "$setup" /S)
 [ "$code" = 0 ] || fail "install over $older_version: exit code $code"
 check_entry "install over $older_version, which had vst3 and presets" "$version" "vst3,presets"
