@@ -215,7 +215,7 @@ install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA
   $installer --prefix "$scratch/prefix"
 [ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
 check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
-[ "$platform" = linux ] || print_where "--prefix / (the machine's root)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+[ "$platform" = linux ] || print_where "the same layout under the root (--prefix / or C:\\)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
 
 # The user's folders come from the environment at install time, whatever it
 # was at configure time; the prefix is not used.
