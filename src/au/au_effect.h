@@ -19,7 +19,7 @@
 
 #include "au_abi.h"
 #include "core/processor_core.h"
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 
 namespace lt {
 

@@ -11,7 +11,7 @@
 #include "clap_texts.h"
 #include "core/preset_values.h"
 #include "core/state_blob.h"
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "product_texts.h"
 
 namespace lt {

@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "host/au_host.h"
 #include "host/param_ids.h"
 #include "host/reference.h"

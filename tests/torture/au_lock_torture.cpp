@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "host/au_host.h"
 #include "host/param_ids.h"
 #include "host/reference.h"
