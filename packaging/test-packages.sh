@@ -221,7 +221,7 @@ same_presets "$scratch/maczip/$mtop/Presets" "macOS .zip"
 # Where each folder goes, in Finder's words and Terminal's.
 missing=""
 for pair in VST3=Library/Audio/Plug-Ins/VST3 CLAP=Library/Audio/Plug-Ins/CLAP LV2=Library/Audio/Plug-Ins/LV2 \
-            Presets=Library/Audio/Presets; do
+            Components=Library/Audio/Plug-Ins/Components Presets=Library/Audio/Presets; do
   folder=${pair%%=*}; place=${pair#*=}
   grep -q "^  $folder/ (.*)\$" "$scratch/maczip/$mtop/INSTALL.txt" && grep -q "^      into ~/$place/\$" "$scratch/maczip/$mtop/INSTALL.txt" &&
     grep -q "^  ditto $folder ~/$place\$" "$scratch/maczip/$mtop/INSTALL.txt" || missing="$missing $folder"
