@@ -322,6 +322,26 @@ LT_INLINE bool overlapsApart(const float* a, const float* b, int32_t n) {
     return gap != 0u && inRange(gap + span, 1u, 2u * span);
 }
 
+// Lanes 0 to r - 1 of samples i on (V is a lane type, or float for one sample).
+template <class V>
+LT_INLINE V loadSamples(const float* x, int32_t i, int32_t r) {
+    if constexpr (std::is_same_v<V, float>) {
+        return x[i];
+    } else {
+        return r == V::kWidth ? V::load(x + i) : V::loadFirst(x + i, r);
+    }
+}
+template <class V>
+LT_INLINE void storeSamples(V v, float* y, int32_t i, int32_t r) {
+    if constexpr (std::is_same_v<V, float>) {
+        y[i] = v;
+    } else if (r == V::kWidth) {
+        v.store(y + i);
+    } else {
+        v.storeFirst(y + i, r);
+    }
+}
+
 // The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only (V is a
 // lane type, or float for one sample).
 struct Channel {
@@ -365,8 +385,12 @@ struct ChannelList {
     }
 };
 
-// The same for a count fixed at compile time, with the pointers copied in: the
-// per-vector loop then keeps them in registers and has no loop over channels.
+// A count fixed at compile time, with the pointers copied in: the per-vector
+// loop then keeps them in registers and has no loop over channels. Unlike a
+// list, each step reads the samples of every input before it writes any
+// output, so a host that hands one buffer to several inputs and outputs (a
+// mono source on both inputs, processed in place) gets each channel's own
+// result.
 template <int32_t N>
 struct ChannelArray {
     const float* x[N];
@@ -376,10 +400,80 @@ struct ChannelArray {
     }
     template <class V>
     LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
-        for (int32_t c = 0; c < N; ++c) Channel{x[c], y[c]}(i, r, g);
+        V in[N];
+        for (int32_t c = 0; c < N; ++c) in[c] = loadSamples<V>(x[c], i, r);
+        for (int32_t c = 0; c < N; ++c) storeSamples(applyGain(g, in[c]), y[c], i, r);
     }
-    LT_INLINE bool needsSampleOrder(int32_t n) const { return ChannelList{x, y, N}.needsSampleOrder(n); }
+    // Reading a whole vector of every input before writing gives the
+    // per-sample result unless an output starts inside an input further on
+    // (its own or another's), or two outputs overlap apart.
+    LT_INLINE bool needsSampleOrder(int32_t n) const {
+        for (int32_t c = 0; c < N; ++c) {
+            for (int32_t d = 0; d < N; ++d) {
+                if (writesAhead(x[d], y[c], n)) return true;
+                if (d > c && overlapsApart(y[c], y[d], n)) return true;
+            }
+        }
+        return false;
+    }
+    // An output that starts inside an input further on would write over
+    // samples not read yet; taken from the last sample back, it writes only
+    // over samples already read, as long as no input starts inside an output
+    // further on.
+    LT_INLINE bool wantsBackwardOrder(int32_t n) const {
+        bool ahead = false;
+        for (int32_t c = 0; c < N; ++c) {
+            for (int32_t d = 0; d < N; ++d) {
+                if (writesAhead(y[c], x[d], n)) return false;
+                ahead = ahead || writesAhead(x[d], y[c], n);
+            }
+        }
+        return ahead;
+    }
 };
+
+// No channel: the gain generator alone, to move the record on.
+struct NoChannels {
+    template <class V>
+    LT_INLINE void operator()(int32_t, int32_t, V) const {}
+};
+
+// The gains themselves, sample i's at g[i].
+struct GainsInto {
+    float* g;
+    LT_INLINE void operator()(int32_t i, int32_t, float gain) const { g[i] = gain; }
+};
+
+// perSample, with the samples applied from the last back (see
+// wantsBackwardOrder). The gains of each stretch come from a copy of the record
+// taken forward from the block start, so the work grows with the square of the
+// block: only for layouts no host is known to hand in. The record ends as
+// perSample leaves it.
+template <class Channels>
+LT_INLINE void perSampleBackward(tremoloEngine& e, Channels channels, int32_t n) {
+    constexpr int32_t kStretch = 256;
+    const tremoloEngine start = e;
+    for (int32_t end = n; end > 0;) {
+        const int32_t begin = (end - 1) / kStretch * kStretch;
+        tremoloEngine t = start;
+        perSample(t, NoChannels{}, begin);
+        float g[kStretch];
+        perSample(t, GainsInto{g}, end - begin);
+        for (int32_t i = end - 1; i >= begin; --i) channels(i, 1, g[i - begin]);
+        end = begin;
+    }
+    perSample(e, NoChannels{}, n);
+}
+
+// The definition's order for any channels: forward, or for two channels whose
+// layout asks for it, backward.
+template <class Channels>
+LT_INLINE void inSampleOrder(tremoloEngine& e, Channels channels, int32_t n) {
+    if constexpr (requires { channels.wantsBackwardOrder(n); }) {
+        if (channels.wantsBackwardOrder(n)) return perSampleBackward(e, channels, n);
+    }
+    perSample(e, channels, n);
+}
 
 // The usual record, told from its bits: the increment at its target with
 // coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
@@ -426,7 +520,7 @@ LT_INLINE void generalBlock(tremoloEngine& e, Channels channels, int32_t n) {
     const bool usual = usualIncrement(e);
     const float first = usual ? e.incState : smootherStepInline(e.incState, e.incTarget, e.incCoef);
     if (channels.needsSampleOrder(n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
-        perSample(e, channels, n);
+        inSampleOrder(e, channels, n);
         return;
     }
     e.incState = first;
@@ -445,7 +539,7 @@ LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, f
 }
 LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
     blockStart(e);
-    perSample(e, ChannelArray<2>{x, y}, n);
+    inSampleOrder(e, ChannelArray<2>{x, y}, n);
 }
 
 #if LT_LANES_X86
