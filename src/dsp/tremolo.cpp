@@ -322,24 +322,11 @@ LT_INLINE bool overlapsApart(const float* a, const float* b, int32_t n) {
     return gap != 0u && inRange(gap + span, 1u, 2u * span);
 }
 
-// Lanes 0 to r - 1 of samples i on (V is a lane type, or float for one sample).
-template <class V>
-LT_INLINE V loadSamples(const float* x, int32_t i, int32_t r) {
-    if constexpr (std::is_same_v<V, float>) {
-        return x[i];
-    } else {
-        return r == V::kWidth ? V::load(x + i) : V::loadFirst(x + i, r);
-    }
-}
-template <class V>
-LT_INLINE void storeSamples(V v, float* y, int32_t i, int32_t r) {
-    if constexpr (std::is_same_v<V, float>) {
-        y[i] = v;
-    } else if (r == V::kWidth) {
-        v.store(y + i);
-    } else {
-        v.storeFirst(y + i, r);
-    }
+// n samples from a and from b share some bytes.
+LT_INLINE bool overlaps(const float* a, const float* b, int32_t n) {
+    const std::uintptr_t span = static_cast<std::uintptr_t>(n) * sizeof(float);
+    const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(a) - reinterpret_cast<std::uintptr_t>(b);
+    return inRange(gap + span, 1u, 2u * span);
 }
 
 // The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only (V is a
@@ -386,11 +373,13 @@ struct ChannelList {
 };
 
 // A count fixed at compile time, with the pointers copied in: the per-vector
-// loop then keeps them in registers and has no loop over channels. Unlike a
-// list, each step reads the samples of every input before it writes any
-// output, so a host that hands one buffer to several inputs and outputs (a
-// mono source on both inputs, processed in place) gets each channel's own
-// result.
+// loop then keeps them in registers and has no loop over channels. The
+// definition reads every input of a sample before it writes any output, so a
+// host that hands one buffer to several inputs and outputs (a mono source on
+// both inputs, processed in place) gets each channel's own result. A vector
+// goes to one channel after the other, which gives the same result as long as
+// no output meets a later channel's input or starts inside an earlier
+// channel's (or its own) input further on.
 template <int32_t N>
 struct ChannelArray {
     const float* x[N];
@@ -400,17 +389,18 @@ struct ChannelArray {
     }
     template <class V>
     LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
-        V in[N];
-        for (int32_t c = 0; c < N; ++c) in[c] = loadSamples<V>(x[c], i, r);
-        for (int32_t c = 0; c < N; ++c) storeSamples(applyGain(g, in[c]), y[c], i, r);
+        if constexpr (std::is_same_v<V, float>) {
+            float in[N];
+            for (int32_t c = 0; c < N; ++c) in[c] = x[c][i];
+            for (int32_t c = 0; c < N; ++c) y[c][i] = applyGain(g, in[c]);
+        } else {
+            for (int32_t c = 0; c < N; ++c) Channel{x[c], y[c]}(i, r, g);
+        }
     }
-    // Reading a whole vector of every input before writing gives the
-    // per-sample result unless an output starts inside an input further on
-    // (its own or another's), or two outputs overlap apart.
     LT_INLINE bool needsSampleOrder(int32_t n) const {
         for (int32_t c = 0; c < N; ++c) {
             for (int32_t d = 0; d < N; ++d) {
-                if (writesAhead(x[d], y[c], n)) return true;
+                if (d > c ? overlaps(y[c], x[d], n) : writesAhead(x[d], y[c], n)) return true;
                 if (d > c && overlapsApart(y[c], y[d], n)) return true;
             }
         }
@@ -465,12 +455,18 @@ LT_INLINE void perSampleBackward(tremoloEngine& e, Channels channels, int32_t n)
     perSample(e, NoChannels{}, n);
 }
 
+// A block entry of its own, so that its stack and registers stay out of the
+// entries that call it.
+LT_BLOCK_ENTRY void runBlockBackward(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
+    perSampleBackward(e, ChannelArray<2>{x, y}, n);
+}
+
 // The definition's order for any channels: forward, or for two channels whose
 // layout asks for it, backward.
 template <class Channels>
 LT_INLINE void inSampleOrder(tremoloEngine& e, Channels channels, int32_t n) {
-    if constexpr (requires { channels.wantsBackwardOrder(n); }) {
-        if (channels.wantsBackwardOrder(n)) return perSampleBackward(e, channels, n);
+    if constexpr (std::is_same_v<Channels, ChannelArray<2>>) {
+        if (channels.wantsBackwardOrder(n)) return runBlockBackward(e, channels.x, channels.y, ChannelCount<2>{}, n);
     }
     perSample(e, channels, n);
 }
