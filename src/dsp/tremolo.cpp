@@ -322,13 +322,6 @@ LT_INLINE bool overlapsApart(const float* a, const float* b, int32_t n) {
     return gap != 0u && inRange(gap + span, 1u, 2u * span);
 }
 
-// n samples from a and from b share some bytes.
-LT_INLINE bool overlaps(const float* a, const float* b, int32_t n) {
-    const std::uintptr_t span = static_cast<std::uintptr_t>(n) * sizeof(float);
-    const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(a) - reinterpret_cast<std::uintptr_t>(b);
-    return inRange(gap + span, 1u, 2u * span);
-}
-
 // The apply step on one channel: y = g*x + x, lanes 0 to r - 1 only (V is a
 // lane type, or float for one sample).
 struct Channel {
@@ -398,9 +391,12 @@ struct ChannelArray {
         }
     }
     LT_INLINE bool needsSampleOrder(int32_t n) const {
+        const std::uintptr_t span = static_cast<std::uintptr_t>(n) * sizeof(float);
         for (int32_t c = 0; c < N; ++c) {
             for (int32_t d = 0; d < N; ++d) {
-                if (d > c ? overlaps(y[c], x[d], n) : writesAhead(x[d], y[c], n)) return true;
+                // An output that meets a later channel's input at all.
+                const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y[c]) - reinterpret_cast<std::uintptr_t>(x[d]);
+                if (d > c ? inRange(gap + span, 1u, 2u * span) : writesAhead(x[d], y[c], n)) return true;
                 if (d > c && overlapsApart(y[c], y[d], n)) return true;
             }
         }
