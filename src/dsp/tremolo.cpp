@@ -143,8 +143,9 @@ LT_INLINE void blockStart(tremoloEngine& e) {
 }
 
 // The definition: every step of every sample, in order, each sample's gain
-// applied to the channels in their order. x[i] is read just before y[i] is
-// written, so y may start anywhere in x.
+// applied to the channels in their order (a channel list reads and writes one
+// channel after the other, two channels read both inputs first). x[i] is read
+// just before y[i] is written, so y may start anywhere in x.
 template <class Channels>
 LT_INLINE void perSample(tremoloEngine& e, Channels channels, int32_t n) {
     // Locals, so that stores through y need not reload the state from e.
