@@ -263,6 +263,24 @@ struct ModuleAutomation : ModuleSteady {
     }
 };
 
+#ifdef LT_HOST_MACHO
+// The macOS module's x86_64 slice, loaded by the test host's Mach-O loader, on the same
+// buffers and values as module_steady: whether the Darwin build picks the same vector
+// paths at run time.
+struct MacosModuleSteady : ModuleSteady {
+    static std::string binary() { return resolveMacosBundle(binaryPaths().macosBundle); }
+    bool open(int32_t block, std::string& why) {
+        EntryBase::open(block, why);
+        const std::string file = binary();
+        if (file.empty()) {
+            why = "macOS module not found (give --macos-bundle=PATH or LT_MACOS_BUNDLE)";
+            return false;
+        }
+        return plugin.open(file, kSampleRate, kRateHz, kAmountPercent, why);
+    }
+};
+#endif
+
 // ---- Per format: the VST 3 module, the CLAP file and the LV2 bundle, mono and stereo ----
 //
 // Each steady entry has runBlock(change): change is -1 for a block without a parameter
@@ -425,6 +443,9 @@ void forEachEntry(F&& f) {
     f.template operator()<ModuleSteady>("module_steady");
     f.template operator()<ModuleGlide>("module_glide");
     f.template operator()<ModuleAutomation>("module_automation");
+#ifdef LT_HOST_MACHO
+    f.template operator()<MacosModuleSteady>("macos_module_steady");
+#endif
     f.template operator()<Vst3StereoSteady>("vst3_stereo_steady");
     f.template operator()<Vst3StereoGlide>("vst3_stereo_glide");
     f.template operator()<ClapSteady>("clap_steady");
@@ -445,7 +466,9 @@ inline constexpr bool kNeedsModule = std::is_base_of_v<ModuleSteady, E>;
 // Whether the binary the entry loads is there; entries that load none always are.
 template <class E>
 bool entryAvailable() {
-    if constexpr (kNeedsModule<E>)
+    if constexpr (requires { E::binary(); })
+        return !E::binary().empty();
+    else if constexpr (kNeedsModule<E>)
         return !resolveBundle(ModuleSteady::bundlePath()).empty();
     else if constexpr (requires { E::binary(); })
         return !E::binary().empty();

@@ -135,6 +135,16 @@ std::string resolve(const std::string& explicitPath, const char* variable, const
 
 std::string existingFile(const std::string& path) { return isFile(path) ? path : std::string{}; }
 
+// A bundle folder's name without its suffix; drops trailing slashes from `path`.
+std::string folderName(std::string& path, const char* suffix) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t n = std::strlen(suffix);
+    if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) name.resize(name.size() - n);
+    return name;
+}
+
 #ifndef LT_DEFAULT_BUNDLE_SO
 #define LT_DEFAULT_BUNDLE_SO nullptr
 #endif
@@ -146,6 +156,9 @@ std::string existingFile(const std::string& path) { return isFile(path) ? path :
 #endif
 #ifndef LT_DEFAULT_LV2_SO
 #define LT_DEFAULT_LV2_SO nullptr
+#endif
+#ifndef LT_DEFAULT_MACOS_BUNDLE
+#define LT_DEFAULT_MACOS_BUNDLE nullptr
 #endif
 
 } // namespace
@@ -179,16 +192,19 @@ std::string resolveClap(const std::string& explicitPath) {
 std::string resolveLv2(const std::string& explicitPath) {
     std::string path = resolve(explicitPath, "LT_LV2", LT_DEFAULT_LV2_SO);
     if (isDirectory(path)) {
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        const std::size_t slash = path.find_last_of('/');
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lv2") == 0) name.resize(name.size() - 4);
+        const std::string name = folderName(path, ".lv2");
 #if defined(__APPLE__)
         path += "/" + name + ".dylib";
 #else
         path += "/" + name + ".so";
 #endif
     }
+    return path.empty() ? path : existingFile(path);
+}
+
+std::string resolveMacosBundle(const std::string& explicitPath) {
+    std::string path = resolve(explicitPath, "LT_MACOS_BUNDLE", LT_DEFAULT_MACOS_BUNDLE);
+    if (isDirectory(path)) path += "/Contents/MacOS/" + folderName(path, ".vst3");
     return path.empty() ? path : existingFile(path);
 }
 
@@ -205,7 +221,8 @@ bool takeBinaryFlag(const char* arg) {
     static const Flag flags[] = {{"--bundle=", &BinaryPaths::bundle},
                                  {"--stereo-bundle=", &BinaryPaths::stereoBundle},
                                  {"--clap=", &BinaryPaths::clap},
-                                 {"--lv2=", &BinaryPaths::lv2}};
+                                 {"--lv2=", &BinaryPaths::lv2},
+                                 {"--macos-bundle=", &BinaryPaths::macosBundle}};
     for (const Flag& f : flags) {
         const std::size_t n = std::strlen(f.prefix);
         if (std::strncmp(arg, f.prefix, n) == 0) {

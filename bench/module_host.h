@@ -66,13 +66,17 @@ std::string resolveBundle(const std::string& explicitPath);
 std::string resolveStereoBundle(const std::string& explicitPath);
 std::string resolveClap(const std::string& explicitPath);
 std::string resolveLv2(const std::string& explicitPath);
+// The macOS VST 3 module (a Mach-O file, or its .vst3 folder) for the entry that runs
+// it through the Mach-O loader (LT_MACOS_BUNDLE).
+std::string resolveMacosBundle(const std::string& explicitPath);
 
 // The paths given on the command line, by flag; empty when not given.
 struct BinaryPaths {
-    std::string bundle, stereoBundle, clap, lv2;
+    std::string bundle, stereoBundle, clap, lv2, macosBundle;
 };
 BinaryPaths& binaryPaths();
-// Takes --bundle=, --stereo-bundle=, --clap= or --lv2=; false for any other argument.
+// Takes --bundle=, --stereo-bundle=, --clap=, --lv2= or --macos-bundle=; false for any
+// other argument.
 bool takeBinaryFlag(const char* arg);
 
 } // namespace lt_bench

@@ -21,6 +21,7 @@ LABELS = {
     "module_steady": "module process, steady",
     "module_glide": "module process, Amount gliding after a change",
     "module_automation": "module process, automation point every block",
+    "macos_module_steady": "macOS module's x86_64 slice (Mach-O loader), steady",
     "vst3_stereo_steady": "VST 3 stereo module, steady (per frame)",
     "vst3_stereo_glide": "VST 3 stereo module, Amount gliding (per frame)",
     "clap_steady": "CLAP mono, steady",
@@ -96,7 +97,7 @@ def main():
           "depend on the machine's load (memcpy's count depends on the copy routine that glibc picks under valgrind, "
           "which changes between 512 and 4096).")
     for key, what in (("module", "Module"), ("stereo module", "Stereo module"),
-                      ("clap", "CLAP file"), ("lv2", "LV2 library")):
+                      ("clap", "CLAP file"), ("lv2", "LV2 library"), ("macos module", "macOS module")):
         if key in context:
             print(f"\n{what}: `{context[key]}`")
     print()
@@ -179,6 +180,11 @@ def per_format(med, ins):
         print(f"- (a) {form} steady, block 512, within 5 % of the VST 3 module per sample: time ratio "
               f"{fmt(r, 3)}, instruction ratio {fmt(ri, 3)}: "
               f"{verdict(None if r is None else r <= 1.05)}")
+    # The macOS module's x86_64 slice, through the Mach-O loader, against the Linux module.
+    r, ri = div(t("macos_module_steady", 512), base_t), div(i("macos_module_steady", 512), base_i)
+    print(f"- macOS module's x86_64 slice (Mach-O loader) steady, block 512, within 5 % of the Linux "
+          f"module per sample: time ratio {fmt(r, 3)}, instruction ratio {fmt(ri, 3)}: "
+          f"{verdict(None if r is None else r <= 1.05)}")
     # (b) LV2's fixed cost per call, (t32 - t4096) x 32, against the framing bound's. In time
     # only: the bound's instruction counts follow the copy routine glibc picks under valgrind,
     # which changes between 512 and 4096 and turns the difference negative.

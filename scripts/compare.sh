@@ -2,12 +2,14 @@
 # The comparison stage: the render scenarios of every format, mono and stereo
 # (the VST 3 module, the CLAP plug-ins, the LV2 plug-ins), as the Linux x86-64
 # build renders them here and as the Windows build (under wine) and the Linux
-# arm64 build (under qemu) rendered them in their own stages' tests, held byte
-# for byte to the Linux x86-64 VST 3 renders. Each platform's own formats
+# arm64 build (under qemu) rendered them in their own stages' tests, and as
+# the macOS build's slices rendered them through the Mach-O loader in the
+# macos stage (x86_64 natively, arm64 under qemu), held byte for byte to the
+# Linux x86-64 VST 3 renders. Each platform's own formats
 # agree with its VST 3 renders in its tests already; this stage ties all of
 # them to one reference, and compares the other outputs (each format's own
 # scenarios, the plain-value sweeps) between the platforms.
-# Usage: scripts/compare.sh NATIVE_BUILD OTHER_BUILD...   (run after the windows and arm64 stages)
+# Usage: scripts/compare.sh NATIVE_BUILD OTHER_BUILD...   (run after the windows, arm64 and macos stages)
 # Prints one summary line; the report is NATIVE_BUILD/scenarios-compare.log.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,16 +53,48 @@ check() { # $1 = name, $2 = folder of renders
 check "Linux x86-64" "$reference"
 for other in "$@"; do
   dir=$(cd "$other" 2>/dev/null && pwd || echo "$other")
-  case $(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null) in
-    *mingw*) name="Windows (wine)" ;;
-    *aarch64*) name="Linux arm64 (qemu)" ;;
-    *) name=$(basename "$dir") ;;
+  # A host build of the macOS binaries (LT_MACOS_BUILD) holds the renders of
+  # the slice for its CPU, run through the Mach-O loader.
+  macos=$(sed -n 's/^LT_MACOS_BUILD:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null)
+  case $macos:$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null) in
+    ?*:*aarch64*) name="macOS arm64 (loader, qemu)"; renders=$dir/platforms-out-macos-aarch64 ;;
+    ?*:*) name="macOS x86_64 (loader)"; renders=$dir/platforms-out-macos-x86_64 ;;
+    :*mingw*) name="Windows (wine)"; renders=$dir/platforms-out ;;
+    :*aarch64*) name="Linux arm64 (qemu)"; renders=$dir/platforms-out ;;
+    *) name=$(basename "$dir"); renders=$dir/platforms-out ;;
   esac
   platforms="$platforms, $name"
-  check "$name" "$dir/platforms-out"
+  check "$name" "$renders"
+done
+# The check can fail: the first macOS renders, one sample's last bit flipped
+# in a VST 3 and in a CLAP render, must be reported as different.
+tampered_ok=""
+for other in "$@"; do
+  source=$(ls -d "$other"/platforms-out-macos-* 2>/dev/null | head -n 1)
+  [ -n "$source" ] || continue
+  tampered=$native/scenarios-tampered
+  rm -rf "$tampered"
+  cp -r "$source" "$tampered"
+  for file in at-block-starts-44100.f32 formats-steady-44100.clap-mono.f32; do
+    python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(4000); b = f.read(1); f.seek(4000); f.write(bytes([b[0] ^ 1]))' \
+      "$tampered/$file"
+  done
+  echo "==== a tampered copy of $source (must differ)" >>"$report"
+  "$scenarios" compare "$reference" "$tampered" >"$tampered.log" 2>&1 && status=1
+  "$scenarios" compare-formats "$reference" "$tampered" >>"$tampered.log" 2>&1 && status=1
+  cat "$tampered.log" >>"$report"
+  if grep -q '^DIFFERENT at-block-starts-44100.f32: 1 of' "$tampered.log" &&
+     grep -q '^DIFFERENT formats-steady-44100.clap-mono.f32' "$tampered.log"; then
+    tampered_ok="; a render with one flipped bit is reported"
+  else
+    echo "FAILED: a tampered macOS render was not reported as different (see $report)"
+    status=1
+  fi
+  rm -rf "$tampered" "$tampered.log"
+  break
 done
 last_bit=$(grep -c '^LAST-BIT' "$report" || true)
-echo "render scenarios of VST 3, CLAP and LV2 (mono, stereo) on $platforms: $formats_ok format renders identical to the Linux x86-64 VST 3 renders, $formats_failing failing$others; $last_bit with last-bit differences only (report: $report)"
+echo "render scenarios of VST 3, CLAP and LV2 (mono, stereo) on $platforms: $formats_ok format renders identical to the Linux x86-64 VST 3 renders, $formats_failing failing$others; $last_bit with last-bit differences only$tampered_ok (report: $report)"
 if [ "$status" -ne 0 ]; then
   grep -E '^(DIFFERENT|MISSING)' "$report" | head -n 20
 fi

@@ -6,7 +6,7 @@
 #   tests  scripts/test.sh: every stage's configure, build and run
 #   bench  bench/run.sh: the benchmarks, beside the default test configuration
 #   packages  the packages stage: CPack's .deb, .tar.gz, Windows .zip and installer (NSIS), lintian, wine
-#   arm64  the arm64 stage: the cross compiler and qemu
+#   arm64  the arm64 stage and the macos stage's arm64 slices: the cross compiler and qemu
 #   fresh  the fresh stage of scripts/test.sh: a minimal Debian root to run in
 # apt's output goes to build-deps.log in the source tree; the terminal gets
 # its progress in a few lines, and the end of the log when it fails.

@@ -2,13 +2,15 @@
 # The whole test suite, as CI runs it: the native build with its unit, module
 # and host integration tests; the same tests under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows module under
-# wine; the same for the Linux arm64 module under qemu; one comparison of every
-# format's renders on the three platforms with the Linux x86-64 VST 3 renders;
-# the macOS compile-and-link check; bounded
+# wine; the same for the Linux arm64 module under qemu; the macOS
+# compile-and-link check, and the macOS binaries' slices run through the test
+# host's Mach-O loader (x86_64 natively, arm64 under qemu); one comparison of
+# every format's renders on all these platforms with the Linux x86-64 VST 3
+# renders; bounded
 # fuzzing runs; the release packages; and both README commands in a minimal
 # Debian root, as a new user runs them. Each stage prints a few lines;
 # its logs are in the build folders, and a failure shows the end of its log.
-# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 compare macos fuzz packages fresh
+# Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos compare fuzz packages fresh
 # LT_JOBS sets the number of build jobs (default: all cores).
 set -u
 cd "$(dirname "$0")/.."
@@ -16,7 +18,7 @@ root=$(pwd)
 . scripts/common.sh
 jobs=$lt_jobs
 fuzz_seconds=${LT_FUZZ_SECONDS:-60}
-stages=${*:-native asan tsan windows arm64 compare macos fuzz packages fresh}
+stages=${*:-native asan tsan windows arm64 macos compare fuzz packages fresh}
 
 scripts/deps.sh tests || exit 1
 
@@ -57,11 +59,15 @@ windows() {
   scripts/windows/test.sh "$root/build-windows" && scripts/install-check.sh "$root/build-windows" windows
 }
 arm64() { scripts/arm64/test.sh "$root/build-arm64"; }
-# After native, windows and arm64, whose tests wrote the renders.
-compare() { scripts/compare.sh "$root/build" "$root/build-windows" "$root/build-arm64"; }
+# After native, windows, arm64 and macos, whose tests wrote the renders.
+compare() {
+  scripts/compare.sh "$root/build" "$root/build-windows" "$root/build-arm64" "$root/build-macos-host" \
+    "$root/build-macos-host-arm64"
+}
 macos() {
   scripts/macos/check.sh "$root/build-macos" "$root/build/lanterfell_trem.vst3/Contents/Resources/moduleinfo.json" &&
-  scripts/install-check.sh "$root/build-macos" macos
+  scripts/install-check.sh "$root/build-macos" macos &&
+  scripts/macos/run.sh "$root/build-macos" "$root/build-macos-host" "$root/build-macos-host-arm64"
 }
 fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&

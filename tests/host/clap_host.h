@@ -14,10 +14,6 @@
 #include "host/clap_streams.h"
 #include "host/module_loader.h"
 
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#endif
-
 namespace host {
 
 inline constexpr char kClapMonoId[] = "example.velmorin.lanterfell_trem";
@@ -26,32 +22,13 @@ inline constexpr char kClapStereoId[] = "example.velmorin.lanterfell_trem.stereo
 // The .clap library, opened and closed; init and deinit are the test's to call.
 class ClapLibrary {
 public:
-    explicit ClapLibrary(std::string path) : path_(std::move(path)) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(LoadedModule::windowsPath(path_).c_str());
-#else
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-        if (handle_ != nullptr) entry_ = static_cast<const clap::clap_plugin_entry*>(symbol("clap_entry"));
-    }
-    ~ClapLibrary() {
-        if (handle_ == nullptr) return;
-#if defined(_WIN32)
-        FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-        dlclose(handle_);
-#endif
+    explicit ClapLibrary(std::string path) : path_(std::move(path)), library_(path_) {
+        entry_ = static_cast<const clap::clap_plugin_entry*>(symbol("clap_entry"));
     }
     ClapLibrary(const ClapLibrary&) = delete;
     ClapLibrary& operator=(const ClapLibrary&) = delete;
 
-    void* symbol(const char* name) const {
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-        return dlsym(handle_, name);
-#endif
-    }
+    void* symbol(const char* name) const { return library_.symbol(name); }
     const clap::clap_plugin_entry* entry() const { return entry_; }
     // The path init receives: the file, in the platform's own form.
     std::string initPath() const {
@@ -73,7 +50,7 @@ public:
 
 private:
     std::string path_;
-    void* handle_ = nullptr;
+    Library library_;
     const clap::clap_plugin_entry* entry_ = nullptr;
 };
 

@@ -1,5 +1,5 @@
 // The host side of the LV2 tests, the scenarios and the fuzzer, without lilv:
-// the binary opened as a host opens it (dlopen, lv2_descriptor), plug-in
+// the binary opened as a host opens it (dlopen or the Mach-O loader, lv2_descriptor), plug-in
 // instances with their ports, and the render the LV2 plug-in must give,
 // computed with the engine directly.
 #pragma once
@@ -28,23 +28,8 @@ inline constexpr uint32_t kLv2RatePort = 0, kLv2AmountPort = 1, kLv2FirstAudioPo
 // The LV2 binary, opened once per process.
 class Lv2Library {
 public:
-    explicit Lv2Library(const std::string& file) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(LoadedModule::windowsPath(file).c_str());
-        if (handle_ != nullptr)
-            entry_ = reinterpret_cast<LV2_Descriptor_Function>(
-                reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), "lv2_descriptor")));
-#else
-        handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ != nullptr) entry_ = reinterpret_cast<LV2_Descriptor_Function>(dlsym(handle_, "lv2_descriptor"));
-#endif
-    }
-    ~Lv2Library() {
-#if defined(_WIN32)
-        if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-        if (handle_ != nullptr) dlclose(handle_);
-#endif
+    explicit Lv2Library(const std::string& file) : library_(file) {
+        entry_ = reinterpret_cast<LV2_Descriptor_Function>(library_.symbol("lv2_descriptor"));
     }
     Lv2Library(const Lv2Library&) = delete;
     Lv2Library& operator=(const Lv2Library&) = delete;
@@ -57,7 +42,7 @@ public:
     }
 
 private:
-    void* handle_ = nullptr;
+    Library library_;
     LV2_Descriptor_Function entry_ = nullptr;
 };
 

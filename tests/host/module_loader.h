@@ -1,9 +1,12 @@
 // Loads a plug-in module the way a host does: the library file from its
 // bundle, the platform entry, GetPluginFactory, and the exit and unload at the
 // end. On Windows the loader's process attach and detach stand for entry and
-// exit.
+// exit. A build with the Mach-O loader (LT_HOST_MACHO) opens a macOS binary
+// through it instead, and calls the macOS entry and exit.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "vst3/interfaces.h"
@@ -14,8 +17,90 @@
 #else
 #include <dlfcn.h>
 #endif
+#if defined(LT_HOST_MACHO)
+#include "host/macho_loader.h"
+#endif
 
 namespace host {
+
+#if defined(_WIN32)
+// Build paths are Unix paths when the tests run under wine.
+inline std::string windowsPath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    if (!path.empty() && path[0] == '\\') path = "Z:" + path;
+    return path;
+}
+#endif
+
+// A shared library opened with immediate binding, as hosts open plug-ins, and
+// closed when it goes.
+class Library {
+public:
+    Library() = default;
+    explicit Library(const std::string& file) { open(file); }
+    ~Library() { close(); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool open(const std::string& file) {
+        close();
+#if defined(LT_HOST_MACHO)
+        if (macho::isMachO(file)) {
+            std::string error;
+            image_ = macho::Image::load(file, error);
+            if (image_ == nullptr) std::fprintf(stderr, "%s\n", error.c_str());
+            return image_ != nullptr;
+        }
+#endif
+#if defined(_WIN32)
+        handle_ = LoadLibraryA(windowsPath(file).c_str());
+#else
+        handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+        return handle_ != nullptr;
+    }
+    void close() {
+#if defined(LT_HOST_MACHO)
+        image_.reset();
+#endif
+        if (handle_ == nullptr) return;
+#if defined(_WIN32)
+        FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+        dlclose(handle_);
+#endif
+        handle_ = nullptr;
+    }
+    bool isOpen() const { return handle_ != nullptr || isMachO(); }
+    // A macOS binary, opened through the Mach-O loader.
+    bool isMachO() const {
+#if defined(LT_HOST_MACHO)
+        return image_ != nullptr;
+#else
+        return false;
+#endif
+    }
+    void* handle() const { return handle_; }
+
+    void* symbol(const char* name) const {
+#if defined(LT_HOST_MACHO)
+        if (image_ != nullptr) return image_->symbol(name);
+#endif
+        if (handle_ == nullptr) return nullptr;
+#if defined(_WIN32)
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+        return dlsym(handle_, name);
+#endif
+    }
+
+private:
+    void* handle_ = nullptr;
+#if defined(LT_HOST_MACHO)
+    std::unique_ptr<macho::Image> image_;
+#endif
+};
 
 class LoadedModule {
 public:
@@ -27,12 +112,7 @@ public:
 
     // Opens the library and calls its entry. False if either fails.
     bool load(const std::string& libraryFile) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(windowsPath(libraryFile).c_str());
-#else
-        handle_ = dlopen(libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-        if (handle_ == nullptr) return false;
+        if (!library_.open(libraryFile)) return false;
         entered_ = callEntry();
         return entered_;
     }
@@ -40,28 +120,16 @@ public:
     // Calls the exit (if entered) and closes the library. Returns the exit's result.
     bool unload() {
         bool result = false;
-        if (handle_ == nullptr) return result;
+        if (!library_.isOpen()) return result;
         if (entered_) result = callExit();
         entered_ = false;
-#if defined(_WIN32)
-        FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-        dlclose(handle_);
-#endif
-        handle_ = nullptr;
+        library_.close();
         return result;
     }
 
-    bool loaded() const { return handle_ != nullptr; }
+    bool loaded() const { return library_.isOpen(); }
 
-    void* symbol(const char* name) const {
-        if (handle_ == nullptr) return nullptr;
-#if defined(_WIN32)
-        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-        return dlsym(handle_, name);
-#endif
-    }
+    void* symbol(const char* name) const { return library_.symbol(name); }
 
     template <typename Function>
     Function* function(const char* name) const {
@@ -77,38 +145,41 @@ public:
     bool callEntry() const {
 #if defined(_WIN32)
         return true;
-#elif defined(__APPLE__)
-        auto* entry = function<bool(void*)>("bundleEntry");
-        return entry != nullptr && entry(nullptr);
 #else
+        if (macOS()) {
+            auto* entry = function<bool(void*)>("bundleEntry");
+            return entry != nullptr && entry(nullptr);
+        }
         auto* entry = function<bool(void*)>("ModuleEntry");
-        return entry != nullptr && entry(handle_);
+        return entry != nullptr && entry(library_.handle());
 #endif
     }
     bool callExit() const {
 #if defined(_WIN32)
         return true;
-#elif defined(__APPLE__)
-        auto* exit = function<bool()>("bundleExit");
-        return exit != nullptr && exit();
 #else
-        auto* exit = function<bool()>("ModuleExit");
+        auto* exit = function<bool()>(macOS() ? "bundleExit" : "ModuleExit");
         return exit != nullptr && exit();
 #endif
     }
 
-#if defined(_WIN32)
-    // Build paths are Unix paths when the tests run under wine.
     static std::string windowsPath(std::string path) {
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        if (!path.empty() && path[0] == '\\') path = "Z:" + path;
+#if defined(_WIN32)
+        return host::windowsPath(std::move(path));
+#else
         return path;
-    }
 #endif
+    }
 
 private:
-    void* handle_ = nullptr;
+    bool macOS() const {
+#if defined(__APPLE__)
+        return true;
+#else
+        return library_.isMachO();
+#endif
+    }
+    Library library_;
     bool entered_ = false;
 };
 
