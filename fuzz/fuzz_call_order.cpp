@@ -301,7 +301,8 @@ void controllerOp(Host& h, Input& in) {
             const ParamID id = fuzz::oddParamId(in);
             const double value = fuzz::oddDouble(in);
             const tresult r = e->lpVtbl->setParamNormalized(e, id, value);
-            FUZZ_CHECK(r == (parameterLookup(id) != nullptr ? kResultOk : kResultFalse));
+            // A value that is no number or infinite is refused like an unknown id.
+            FUZZ_CHECK(r == (parameterLookup(id) != nullptr && std::isfinite(value) ? kResultOk : kResultFalse));
             if (r != kResultOk) unchanged(h, before);
             break;
         }

@@ -216,13 +216,13 @@ void text(host::ClapPlugin& p, Input& in) {
     if (p.params->value_to_text(p.plugin, id, fuzz::oddDouble(in), buffer, capacity)) {
         FUZZ_CHECK(capacity > 0 && std::memchr(buffer, 0, capacity) != nullptr);
         double value = 0;
-        if (p.params->text_to_value(p.plugin, id, buffer, &value)) FUZZ_CHECK(std::isfinite(value));
+        if (p.params->text_to_value(p.plugin, id, buffer, &value)) FUZZ_CHECK(value >= 0.0 && value <= 1.0);
     }
     for (uint32_t i = capacity; i < sizeof buffer; ++i) FUZZ_CHECK(buffer[i] == 'x');
     const std::vector<uint8_t> typed = in.bytes(in.u8() % 200);
     std::string s(typed.begin(), typed.end());
     double value = 0;
-    if (p.params->text_to_value(p.plugin, id, s.c_str(), &value)) FUZZ_CHECK(std::isfinite(value));
+    if (p.params->text_to_value(p.plugin, id, s.c_str(), &value)) FUZZ_CHECK(value >= 0.0 && value <= 1.0);
 }
 
 }  // namespace

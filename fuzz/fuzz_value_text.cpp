@@ -2,8 +2,9 @@
 // double (NaN, infinities, huge, tiny, -0.0) must write a text of the
 // documented form inside the host's 128 units and nothing after its
 // terminator; getParamValueByString must read any UTF-16 text, terminated or
-// filling the whole String128, without reading past the host's buffer, and
-// agree with the module's own reader.
+// filling the whole String128, without reading past the host's buffer, refuse
+// text with no number, and otherwise agree with the module's exported reader,
+// its number clamped to the range: never NaN, never outside [0, 1].
 #include <bit>
 #include <cstdlib>
 
@@ -43,26 +44,32 @@ void valueByString(IEditController* edit, Input& in) {
     double normalized = marker;
     const tresult r = edit->lpVtbl->getParamValueByString(edit, id, text.units, &normalized);
     FUZZ_CHECK(fuzz::oneOf(r, {kResultOk, kResultFalse}));
-    const bool known = parameterLookup(id) != nullptr;
-    FUZZ_CHECK((r == kResultOk) == known);
-    if (!known) {
+    const ParameterInData* row = parameterLookup(id);
+    // The same text through the exported reader, which takes terminated text:
+    // the host's units up to the first zero or the end of the String128.
+    TChar terminated[fuzz::kTextUnits + 1] = {};
+    for (std::size_t i = 0; i < text.count && text.units[i] != 0; ++i) terminated[i] = text.units[i];
+    // A number: an optional "-", then a digit, or a full stop and a digit.
+    auto digit = [](TChar u) { return u >= u'0' && u <= u'9'; };
+    const std::size_t start = terminated[0] == u'-' ? 1 : 0;
+    const bool number = digit(terminated[start]) || (terminated[start] == u'.' && digit(terminated[start + 1]));
+    FUZZ_CHECK((r == kResultOk) == (row != nullptr && number));
+    if (r != kResultOk) {
         FUZZ_CHECK(std::bit_cast<uint64_t>(normalized) == std::bit_cast<uint64_t>(marker));
         return;
     }
-    // The same text through the exported reader, which takes terminated text:
-    // the host's units up to the first zero or the end of the String128.
     auto* read = fuzz::module().function<void(const TChar*, double*)>("TCharToD");
     FUZZ_CHECK(read != nullptr);
-    TChar terminated[fuzz::kTextUnits + 1] = {};
-    for (std::size_t i = 0; i < text.count && text.units[i] != 0; ++i) terminated[i] = text.units[i];
     double plain = marker;
     read(terminated, &plain);
     // At most 128 digits: the reader's value is always finite, and its sign is the text's.
     FUZZ_CHECK(std::isfinite(plain) && std::fabs(plain) < 1e129);
     FUZZ_CHECK(text.units[0] == u'-' ? !(plain > 0) && std::signbit(plain) : !std::signbit(plain));
-    const double expected = edit->lpVtbl->plainParamToNormalized(edit, id, plain);
-    FUZZ_CHECK(std::bit_cast<uint64_t>(normalized) == std::bit_cast<uint64_t>(expected) ||
-               (std::isnan(normalized) && std::isnan(expected)));
+    const double clamped = plain < row->min ? row->min : plain > row->max ? row->max : plain;
+    const double mapped = edit->lpVtbl->plainParamToNormalized(edit, id, clamped);
+    const double expected = mapped < 0.0 ? 0.0 : mapped > 1.0 ? 1.0 : mapped;
+    FUZZ_CHECK(normalized >= 0.0 && normalized <= 1.0);
+    FUZZ_CHECK(std::bit_cast<uint64_t>(normalized) == std::bit_cast<uint64_t>(expected));
 }
 
 void stringByValue(IEditController* edit, Input& in) {

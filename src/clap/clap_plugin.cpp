@@ -330,11 +330,10 @@ bool sameUnits(const lt::TextUnit* a, const lt::TextUnit* b) {
     return true;
 }
 
-// The VST 3 controller's reading of the same text, with two differences that
-// a CLAP host needs. A reading that is no finite value is none, except that a
-// Rate of 0 (minus infinity on its scale) is the bottom of the range, and an
-// overflow the top. And the digits are truncated, so the value read can show
-// one hundredth less than the text it came from ("0.07" reads as a Rate whose
+// The VST 3 controller's reading of the same text: text with no number is
+// refused, a number out of range is clamped to it. One difference that a CLAP
+// host needs: the digits are truncated, so the value read can show one
+// hundredth less than the text it came from ("0.07" reads as a Rate whose
 // text is "0.06"): then the nearest value above, at most four steps of the
 // last bit, whose text is the text read is taken instead, so that every text
 // the plug-in shows reads back to a value that shows it again.
@@ -345,11 +344,8 @@ bool paramsTextToValue(const clap_plugin*, clap_id id, const char* text, double*
     const ParameterInData& data = parameterInData[row];
     lt::TextUnit units[129];
     utf16FromUtf8(text, units);
-    double plain = 0;
-    TCharToD(units, &plain);
-    double normalized = plainToNormalized(data, plain);
-    if (normalized != normalized) return false;
-    if (!isFinite(normalized)) normalized = normalized < 0.0 ? 0.0 : 1.0;
+    double normalized = 0;
+    if (!lt::typedNormalizedValue(data, units, normalized)) return false;
     lt::TextUnit shown[129] = {};
     formatPlainValue(normalizedToPlain(data, normalized), shown);
     if (!sameUnits(shown, units)) {
@@ -357,7 +353,7 @@ bool paramsTextToValue(const clap_plugin*, clap_id id, const char* text, double*
         for (int step = 0; step < 4; ++step) {
             candidate = nextUp(candidate);
             formatPlainValue(normalizedToPlain(data, candidate), shown);
-            if (sameUnits(shown, units)) {
+            if (candidate <= 1.0 && sameUnits(shown, units)) {
                 normalized = candidate;
                 break;
             }

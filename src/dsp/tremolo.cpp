@@ -143,8 +143,9 @@ LT_INLINE void blockStart(tremoloEngine& e) {
 }
 
 // The definition: every step of every sample, in order, each sample's gain
-// applied to the channels in their order. x[i] is read just before y[i] is
-// written, so y may start anywhere in x.
+// applied to the channels in their order (a channel list reads and writes one
+// channel after the other, two channels read both inputs first). x[i] is read
+// just before y[i] is written, so y may start anywhere in x.
 template <class Channels>
 LT_INLINE void perSample(tremoloEngine& e, Channels channels, int32_t n) {
     // Locals, so that stores through y need not reload the state from e.
@@ -365,8 +366,14 @@ struct ChannelList {
     }
 };
 
-// The same for a count fixed at compile time, with the pointers copied in: the
-// per-vector loop then keeps them in registers and has no loop over channels.
+// A count fixed at compile time, with the pointers copied in: the per-vector
+// loop then keeps them in registers and has no loop over channels. The
+// definition reads every input of a sample before it writes any output, so a
+// host that hands one buffer to several inputs and outputs (a mono source on
+// both inputs, processed in place) gets each channel's own result. A vector
+// goes to one channel after the other, which gives the same result as long as
+// no output meets a later channel's input or starts inside an earlier
+// channel's (or its own) input further on.
 template <int32_t N>
 struct ChannelArray {
     const float* x[N];
@@ -376,10 +383,90 @@ struct ChannelArray {
     }
     template <class V>
     LT_INLINE void operator()(int32_t i, int32_t r, V g) const {
-        for (int32_t c = 0; c < N; ++c) Channel{x[c], y[c]}(i, r, g);
+        if constexpr (std::is_same_v<V, float>) {
+            float in[N];
+            for (int32_t c = 0; c < N; ++c) in[c] = x[c][i];
+            for (int32_t c = 0; c < N; ++c) y[c][i] = applyGain(g, in[c]);
+        } else {
+            for (int32_t c = 0; c < N; ++c) Channel{x[c], y[c]}(i, r, g);
+        }
     }
-    LT_INLINE bool needsSampleOrder(int32_t n) const { return ChannelList{x, y, N}.needsSampleOrder(n); }
+    LT_INLINE bool needsSampleOrder(int32_t n) const {
+        const std::uintptr_t span = static_cast<std::uintptr_t>(n) * sizeof(float);
+        for (int32_t c = 0; c < N; ++c) {
+            for (int32_t d = 0; d < N; ++d) {
+                // An output that meets a later channel's input at all.
+                const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(y[c]) - reinterpret_cast<std::uintptr_t>(x[d]);
+                if (d > c ? inRange(gap + span, 1u, 2u * span) : writesAhead(x[d], y[c], n)) return true;
+                if (d > c && overlapsApart(y[c], y[d], n)) return true;
+            }
+        }
+        return false;
+    }
+    // An output that starts inside an input further on would write over
+    // samples not read yet; taken from the last sample back, it writes only
+    // over samples already read, as long as no input starts inside an output
+    // further on.
+    LT_INLINE bool wantsBackwardOrder(int32_t n) const {
+        bool ahead = false;
+        for (int32_t c = 0; c < N; ++c) {
+            for (int32_t d = 0; d < N; ++d) {
+                if (writesAhead(y[c], x[d], n)) return false;
+                ahead = ahead || writesAhead(x[d], y[c], n);
+            }
+        }
+        return ahead;
+    }
 };
+
+// No channel: the gain generator alone, to move the record on.
+struct NoChannels {
+    template <class V>
+    LT_INLINE void operator()(int32_t, int32_t, V) const {}
+};
+
+// The gains themselves, sample i's at g[i].
+struct GainsInto {
+    float* g;
+    LT_INLINE void operator()(int32_t i, int32_t, float gain) const { g[i] = gain; }
+};
+
+// perSample, with the samples applied from the last back (see
+// wantsBackwardOrder). The gains of each stretch come from a copy of the record
+// taken forward from the block start, so the work grows with the square of the
+// block: only for layouts no host is known to hand in. The record ends as
+// perSample leaves it.
+template <class Channels>
+LT_INLINE void perSampleBackward(tremoloEngine& e, Channels channels, int32_t n) {
+    constexpr int32_t kStretch = 256;
+    const tremoloEngine start = e;
+    for (int32_t end = n; end > 0;) {
+        const int32_t begin = (end - 1) / kStretch * kStretch;
+        tremoloEngine t = start;
+        perSample(t, NoChannels{}, begin);
+        float g[kStretch];
+        perSample(t, GainsInto{g}, end - begin);
+        for (int32_t i = end - 1; i >= begin; --i) channels(i, 1, g[i - begin]);
+        end = begin;
+    }
+    perSample(e, NoChannels{}, n);
+}
+
+// A block entry of its own, so that its stack and registers stay out of the
+// entries that call it.
+LT_BLOCK_ENTRY void runBlockBackward(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
+    perSampleBackward(e, ChannelArray<2>{x, y}, n);
+}
+
+// The definition's order for any channels: forward, or for two channels whose
+// layout asks for it, backward.
+template <class Channels>
+LT_INLINE void inSampleOrder(tremoloEngine& e, Channels channels, int32_t n) {
+    if constexpr (std::is_same_v<Channels, ChannelArray<2>>) {
+        if (channels.wantsBackwardOrder(n)) return runBlockBackward(e, channels.x, channels.y, ChannelCount<2>{}, n);
+    }
+    perSample(e, channels, n);
+}
 
 // The usual record, told from its bits: the increment at its target with
 // coefficient 0, in [6e-8, 1) (so normal: settled) and inside the bounds that
@@ -426,7 +513,7 @@ LT_INLINE void generalBlock(tremoloEngine& e, Channels channels, int32_t n) {
     const bool usual = usualIncrement(e);
     const float first = usual ? e.incState : smootherStepInline(e.incState, e.incTarget, e.incCoef);
     if (channels.needsSampleOrder(n) || (!usual && !settled(first, e.incTarget, e.incCoef))) {
-        perSample(e, channels, n);
+        inSampleOrder(e, channels, n);
         return;
     }
     e.incState = first;
@@ -445,7 +532,7 @@ LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, f
 }
 LT_BLOCK_ENTRY void runBlockReference(tremoloEngine& e, const float* const* x, float* const* y, ChannelCount<2>, int32_t n) {
     blockStart(e);
-    perSample(e, ChannelArray<2>{x, y}, n);
+    inSampleOrder(e, ChannelArray<2>{x, y}, n);
 }
 
 #if LT_LANES_X86

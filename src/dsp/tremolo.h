@@ -51,9 +51,16 @@ bool tremoloSampleRateSupported(float sampleRate);
 // x may equal y. A negative n counts as 0: only the block-start step runs.
 void tremoloProcess(tremoloEngine& e, const float* x, float* y, int32_t n);
 // The same block on `channels` channels: channel c reads x[c] and writes y[c].
-// Sample by sample, the gain goes to each channel in order, so buffers may be
-// shared or overlap in any way. With no channels (or a negative count) the
-// engine still advances by n samples. Any count runs the channel-list kernel.
+// Two channels, the stereo formats' count: each output is what it would be if
+// both inputs were read before either output was written, whatever buffers
+// are shared (an output that is an input, one input for both, one output for
+// both, where the second channel's result stays) or overlap a few samples
+// apart; only a layout with an output inside an input further on and also an
+// input inside an output further on takes the order below instead. Other
+// counts: sample by sample, the gain goes to each channel in order, so buffers
+// may be shared or overlap in any way and a channel reads what an earlier one
+// wrote. With no channels (or a negative count) the engine still advances by n
+// samples. Any count runs the channel-list kernel.
 void tremoloProcessChannelList(tremoloEngine& e, const float* const* x, float* const* y, int32_t channels, int32_t n);
 // What callers use: one channel is tremoloProcess, whose common block is
 // leaner, and a count known to be 1 compiles to a plain call of it.

@@ -86,14 +86,11 @@ void formatPlainValue(double plain, lt::TextUnit* out) {
 }
 
 // [any thread]
-void TCharToD(const lt::TextUnit* text, double* value) {
-    if (value == nullptr) return;
-    if (text == nullptr) {
-        *value = 0.0;
-        return;
-    }
+lt::ValueTextReading lt::readValueText(const TextUnit* text) {
+    if (text == nullptr) return {0.0, false};
     const bool negative = text[0] == u'-';
     std::size_t i = negative ? 1 : 0;
+    const std::size_t start = i;
     double acc = 0.0;
     while (isDigit(text[i])) {
         acc = acc * 10.0 + static_cast<double>(text[i] - u'0');
@@ -108,5 +105,21 @@ void TCharToD(const lt::TextUnit* text, double* value) {
             ++i;
         }
     }
-    *value = negative ? -acc : acc;
+    return {negative ? -acc : acc, i > start};
+}
+
+// [any thread]
+bool lt::typedNormalizedValue(const ParameterInData& row, const TextUnit* text, double& normalized) {
+    const ValueTextReading reading = readValueText(text);
+    if (!reading.hasNumber) return false;
+    // The reading is never NaN; an overflow to infinity clamps like any other
+    // number out of range.
+    const double mapped = plainToNormalized(row, clampValue(row, reading.value));
+    normalized = mapped < 0.0 ? 0.0 : mapped > 1.0 ? 1.0 : mapped;
+    return true;
+}
+
+// [any thread]
+void TCharToD(const lt::TextUnit* text, double* value) {
+    if (value != nullptr) *value = lt::readValueText(text).value;
 }

@@ -166,10 +166,9 @@ tresult PLUGIN_API controllerGetParamValueByString(IEditController*, ParamID id,
     std::size_t n = 0;
     for (; n < 128 && string[n] != 0; ++n) text[n] = string[n];
     text[n] = 0;
-    double plain = 0;
-    TCharToD(text, &plain);
-    *valueNormalized = plainToNormalized(*row, plain);
-    return kResultOk;
+    // Text without a number is refused rather than read as a plain zero,
+    // which a host would store as the bottom of the range (or worse).
+    return typedNormalizedValue(*row, text, *valueNormalized) ? kResultOk : kResultFalse;
 }
 
 // The three value-only operations cannot refuse an id we never published; they
@@ -199,6 +198,8 @@ tresult PLUGIN_API controllerSetParamNormalized(IEditController* self, ParamID i
     controllerInstance* instance = controllerFrom(self);
     const ParameterInData* row = parameterLookup(id);
     if (row == nullptr) return kResultFalse;
+    // A NaN would be stored and read back; an infinity has no place in [0, 1].
+    if (!(value - value == 0.0)) return kResultFalse;
     instance->values[dataRowOf(row)] = adjustPlainValue(*row, normalizedToPlain(*row, value));
     return kResultOk;
 }
@@ -258,6 +259,7 @@ constexpr IMidiMappingVtbl controllerVtblIMidiMapping = {
 
 // [control thread, through the factory]
 tresult controllerCreate(const char* iid, void** obj) {
+    *obj = nullptr;
     if (controllerInterfaceSlot(iid, true) < 0) return kNoInterface;
     auto* instance = static_cast<controllerInstance*>(std::calloc(1, sizeof(controllerInstance)));
     if (instance == nullptr) return kOutOfMemory;

@@ -98,10 +98,12 @@ tresult PLUGIN_API factoryGetClassInfo(IPluginFactory*, int32 index, PClassInfo*
 
 // [control thread]
 tresult PLUGIN_API factoryCreateInstance(IPluginFactory*, FIDString cid, FIDString iid, void** obj) {
-    if (cid == nullptr || iid == nullptr || obj == nullptr) return kInvalidArgument;
+    if (obj == nullptr) return kInvalidArgument;
+    // Null on every failure, as hosts expect of the interface convention.
+    *obj = nullptr;
+    if (cid == nullptr || iid == nullptr) return kInvalidArgument;
     if (sameUid(cid, dataPluginCID)) return pluginCreate(iid, obj);
     if (sameUid(cid, dataControllerCID)) return controllerCreate(iid, obj);
-    *obj = nullptr;
     return kNoInterface;
 }
 

@@ -247,6 +247,7 @@ constexpr IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements 
 
 // [control thread, through the factory]
 tresult pluginCreate(const char* iid, void** obj) {
+    *obj = nullptr;
     const int slot = pluginInterfaceSlot(iid);
     if (slot < 0) return kNoInterface;
     // Zero-filled, so a host that calls in an unexpected order meets defined values.

@@ -244,9 +244,10 @@ std::string clapText(ClapPlugin& p, clap::clap_id id, double normalized) {
 
 // The one table of normalized values, both formats. The text is the VST 3
 // controller's; the value read back is the controller's too, unless that
-// value shows another text than the one read: then it is the nearest value
-// above (within four steps of the last bit) that shows the text read. A
-// reading of minus infinity (Rate 0) is the bottom of the range.
+// value, inside the range, shows another text than the one read: then it is
+// the nearest value above (within four steps of the last bit) that shows the
+// text read. A text of a value outside the range reads as the end it is
+// clamped to.
 TEST(ClapParams, TextAndValueAsTheVst3ControllerGivesThem) {
     const double table[] = {0.0, 1e-300, 0.003, 0.005, 0.0007, 0.126, 0.25, 0.3, 0.5, kDefaultRate, 0.731, 0.9, 0.999,
                             0.99999999, 1.0, -0.015, 1.5};
@@ -258,11 +259,13 @@ TEST(ClapParams, TextAndValueAsTheVst3ControllerGivesThem) {
             SCOPED_TRACE(testing::Message() << std::hex << id << std::dec << " at " << v);
             const std::string text = vst3.text(id, v);
             ASSERT_EQ(clapText(p, id, v), text);
-            double vstValue = vst3.value(id, text);
-            if (std::isinf(vstValue)) vstValue = vstValue < 0 ? 0.0 : 1.0;
+            const double vstValue = vst3.value(id, text);
+            ASSERT_TRUE(vstValue >= 0.0 && vstValue <= 1.0) << vstValue;
             double expected = vstValue;
-            for (int step = 0; step < 5 && vst3.text(id, expected) != text; ++step) expected = std::nextafter(expected, 2.0);
-            ASSERT_EQ(vst3.text(id, expected), text) << "the rule finds a value within four steps";
+            if (v >= 0.0 && v <= 1.0) {
+                for (int step = 0; step < 5 && vst3.text(id, expected) != text; ++step) expected = std::nextafter(expected, 2.0);
+                ASSERT_EQ(vst3.text(id, expected), text) << "the rule finds a value within four steps";
+            }
             double got = kNaN;
             ASSERT_TRUE(p.params->text_to_value(p.plugin, id, text.c_str(), &got));
             EXPECT_EQ(bits(got), bits(expected)) << "text '" << text << "', the controller reads " << vstValue;
@@ -271,30 +274,34 @@ TEST(ClapParams, TextAndValueAsTheVst3ControllerGivesThem) {
 }
 
 // Typed texts that the controller reads with the same digits: units,
-// trailing characters, signs, nothing at all.
+// trailing characters, signs. A number outside the range reads as the end it
+// is clamped to; a text with no number is refused, the value left as it was.
 TEST(ClapParams, TypedTextsReadAsTheControllerReadsThem) {
     struct Case {
         clap::clap_id id;
         const char* text;
+        bool accepted;
         double expected;
     };
     const Case cases[] = {
-        {kAmountId, "50", 0.5},           {kAmountId, "150", 1.5},
-        {kAmountId, "-5", -0.05},         {kAmountId, "abc", 0.0},        {kAmountId, "", 0.0},
-        {kAmountId, "12.5%", 0.125},      {kAmountId, " 5", 0.0},         {kAmountId, "+5", 0.0},
-        {kAmountId, "1e3", 0.01},         {kRateId, "20", 1.0},           {kRateId, "0", 0.0},
-        {kRateId, "1 Hz", kDefaultRate},  {kRateId, "1", kDefaultRate},   {kAmountId, "\xC3\xA9" "5", 0.0},
+        {kAmountId, "50", true, 0.5},          {kAmountId, "150", true, 1.0},
+        {kAmountId, "-5", true, 0.0},          {kAmountId, "12.5%", true, 0.125},
+        {kAmountId, "1e3", true, 0.01},        {kAmountId, ".5", true, 0.005},
+        {kRateId, "20", true, 1.0},            {kRateId, "0", true, 0.0},
+        {kRateId, "-5", true, 0.0},            {kRateId, "500", true, 1.0},
+        {kRateId, "1 Hz", true, kDefaultRate}, {kRateId, "1", true, kDefaultRate},
+        {kAmountId, "abc", false, 0.0},        {kAmountId, "", false, 0.0},
+        {kAmountId, " 5", false, 0.0},         {kAmountId, "+5", false, 0.0},
+        {kAmountId, "-", false, 0.0},          {kAmountId, ".", false, 0.0},
+        {kRateId, "abc", false, 0.0},          {kAmountId, "\xC3\xA9" "5", false, 0.0},
     };
     ClapPlugin p;
     ASSERT_TRUE(p.init());
     for (const Case& c : cases) {
-        double got = kNaN;
-        ASSERT_TRUE(p.params->text_to_value(p.plugin, c.id, c.text, &got)) << c.text;
-        EXPECT_EQ(got, c.expected) << "'" << c.text << "'";
+        double got = 0.25;
+        ASSERT_EQ(p.params->text_to_value(p.plugin, c.id, c.text, &got), c.accepted) << c.text;
+        EXPECT_EQ(got, c.accepted ? c.expected : 0.25) << "'" << c.text << "'";
     }
-    double got = 0.5;
-    EXPECT_FALSE(p.params->text_to_value(p.plugin, kRateId, "-5", &got)) << "a negative Rate has no value";
-    EXPECT_EQ(got, 0.5);
 }
 
 // Every normalized value a host may send shows a text that reads back to a

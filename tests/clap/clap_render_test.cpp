@@ -23,6 +23,7 @@
 #include "host/param_ids.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
+#include "host/shared_buffers.h"
 
 namespace {
 
@@ -228,6 +229,32 @@ TEST(ClapRender, StereoChannelsEqualMono) {
                 expectSameBits(got[c], expected[c], c == 0 ? "left against the reference" : "right against the reference");
             }
         }
+    }
+}
+
+// Channel buffers the host shares or lets overlap: each output is the mono
+// render of its own channel's input, as if both were read before either was
+// written (a mono source on both inputs, processed in place, among them).
+TEST(ClapRender, SharedBuffersEachChannelTheMonoRenderOfItsInput) {
+    constexpr uint32_t kFrames = 301;
+    const std::vector<Change> changes = {{0, kRateId, 0.7}, {0, kAmountId, 0.9}};
+    for (const host::SharedLayout& layout : host::kSharedLayouts) {
+        SCOPED_TRACE(layout.what);
+        ClapPlugin stereo(kClapStereoId);
+        ASSERT_TRUE(stereo.start(48000));
+        ClapBlock block(2, kFrames);
+        for (const Change& c : changes) block.events.value(0, c.id, c.normalized);
+        host::SharedBuffers buffers(layout, kFrames);
+        for (uint32_t c = 0; c < 2; ++c) {
+            block.inputs[c] = const_cast<float*>(buffers.x[c]);
+            block.outputs[c] = buffers.y[c];
+        }
+        const auto want = buffers.expected([&](const std::vector<float>& x) {
+            Model model(48000.0f, 1);
+            return model.run({x}, changes)[0];
+        });
+        ASSERT_EQ(stereo.plugin->process(stereo.plugin, block.get()), clap::kProcessContinue);
+        EXPECT_EQ(buffers.difference(want), "");
     }
 }
 

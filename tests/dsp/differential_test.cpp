@@ -292,8 +292,9 @@ std::uint64_t runDifferential(std::uint64_t seed, std::uint64_t samples, std::ui
             }
             // Across channels: one input for several channels, one output for
             // several, a channel writing onto another's input, or overlapping
-            // it a few samples apart.
-            if (at.count > 1 && r.chance(0.4)) {
+            // it a few samples apart; sometimes two of these at once (one
+            // input for both channels, processed in place on one of them).
+            for (int shares = 0; shares < 2 && at.count > 1 && r.chance(0.4); ++shares) {
                 const std::size_t c = r.below(static_cast<std::uint32_t>(at.count));
                 const std::size_t d = (c + 1 + r.below(static_cast<std::uint32_t>(at.count - 1))) % at.count;
                 const std::uint32_t shared = r.below(4);

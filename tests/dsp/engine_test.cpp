@@ -324,16 +324,16 @@ TEST_F(TremoloEngine, GainsFollowTheRulesSampleForSample) {
     }
 }
 
-// Sample by sample, each channel takes the gain in channel order, so channels
-// that share buffers see each other's writes exactly then: a later channel
-// reads what an earlier one wrote onto its input, an earlier one has read its
-// input before a later one writes over it, the last writer of a shared output
-// wins. With no channels the engine advances alone. Expected values are mono
-// runs of the same engine.
-TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
+// Two channels: every output is what it would be if all inputs were read
+// before any output was written, whatever buffers the host shares between
+// them or lets overlap: each channel's output is the mono run of its own
+// input, and where both outputs are one buffer the second channel's is kept.
+// With no channels the engine advances alone. Expected values are mono runs of
+// the same engine.
+TEST_F(TremoloEngine, TwoChannelsEachReadTheirOwnInput) {
     constexpr std::size_t kN = 1000;
     constexpr std::size_t kShift = 5;
-    constexpr std::size_t kRegion = kN + kShift;
+    constexpr std::size_t kRegion = kN + 2 * kShift;
     const tremoloEngine start = [] {
         tremoloEngine e = readyEngine(44100.0f, 7.0f, 90.0f);
         pluginSetParameter(e, 1, 30.0f);   // a glide in progress
@@ -355,9 +355,6 @@ TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
     tremoloEngine advanced{};
     const std::vector<float> a0 = mono(x0, &advanced);
     const std::vector<float> a1 = mono(x1);
-    // Channel 1's input when channel 0 writes kShift samples ahead into it.
-    std::vector<float> x1Chased(kN);
-    for (std::size_t i = 0; i < kN; ++i) x1Chased[i] = i < kShift ? x1[i] : a0[i - kShift];
     // A region of kRegion samples: `base` (or zeros) with v written from `at` on.
     auto region = [&](const std::vector<float>& v, std::size_t at = 0, std::vector<float> base = {}) {
         base.resize(kRegion);
@@ -365,37 +362,57 @@ TEST_F(TremoloEngine, ChannelListsApplyTheGainsInChannelOrder) {
         return base;
     };
     const std::vector<float> none;
+    const std::vector<float> usual[4] = {region(x0), region(x1), region(none), region(none)};
 
-    // Four regions, starting as x0, x1 and two of zeros; each channel's x and y
-    // point into them.
+    // Four regions, starting as x0, x1 and two of zeros unless the row says
+    // otherwise; each channel's x and y point into them.
     struct Place { std::size_t region, offset; };
     struct Row {
         const char* what;
+        bool ahead;   // an output ahead inside an input: one call, since a host's next call reads what this one wrote
         int32_t channels;
         Place x[2], y[2];
         std::vector<float> want[4];
+        std::vector<float> start[4] = {};
     };
     const Row rows[] = {
-        {"channel 0 writes onto channel 1's input", 2, {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}},
-         {region(x0), region(a0), region(mono(a0)), region(none)}},
-        {"channel 1 writes onto channel 0's input", 2, {{0, 0}, {1, 0}}, {{2, 0}, {0, 0}},
+        {"channel 0 writes onto channel 1's input", false, 2, {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}},
+         {region(x0), region(a0), region(a1), region(none)}},
+        {"channel 1 writes onto channel 0's input", false, 2, {{0, 0}, {1, 0}}, {{2, 0}, {0, 0}},
          {region(a1), region(x1), region(a0), region(none)}},
-        {"one output for both", 2, {{0, 0}, {1, 0}}, {{2, 0}, {2, 0}},
+        {"channels swapped in place", false, 2, {{0, 0}, {1, 0}}, {{1, 0}, {0, 0}},
+         {region(a1), region(a0), region(none), region(none)}},
+        {"one output for both", false, 2, {{0, 0}, {1, 0}}, {{2, 0}, {2, 0}},
          {region(x0), region(x1), region(a1), region(none)}},
-        {"one input for both", 2, {{0, 0}, {0, 0}}, {{2, 0}, {3, 0}},
+        {"one input for both", false, 2, {{0, 0}, {0, 0}}, {{2, 0}, {3, 0}},
          {region(x0), region(x1), region(a0), region(a0)}},
-        {"both in place", 2, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}},
+        {"one input for both, in place on channel 0", false, 2, {{0, 0}, {0, 0}}, {{0, 0}, {2, 0}},
+         {region(a0), region(x1), region(a0), region(none)}},
+        {"one input for both, in place on channel 1", false, 2, {{0, 0}, {0, 0}}, {{2, 0}, {0, 0}},
+         {region(a0), region(x1), region(a0), region(none)}},
+        {"one buffer for everything", false, 2, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}},
+         {region(a0), region(x1), region(none), region(none)}},
+        {"both in place", false, 2, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}},
          {region(a0), region(a1), region(none), region(none)}},
-        {"channel 0 writes ahead into channel 1's input", 2, {{0, 0}, {1, 0}}, {{1, kShift}, {2, 0}},
-         {region(x0), region(a0, kShift, region(x1)), region(mono(x1Chased)), region(none)}},
-        {"no channels", 0, {}, {}, {region(x0), region(x1), region(none), region(none)}},
+        {"channel 0 writes ahead into channel 1's input", true, 2, {{0, 0}, {1, 0}}, {{1, kShift}, {2, 0}},
+         {region(x0), region(a0, kShift, region(x1)), region(a1), region(none)}},
+        {"channel 0 writes behind into channel 1's input", false, 2, {{0, 0}, {1, kShift}}, {{1, 0}, {2, 0}},
+         {region(x0), region(a0, 0, region(x1, kShift)), region(a1), region(none)},
+         {region(x0), region(x1, kShift), region(none), region(none)}},
+        {"channel 1 writes ahead into its own input", true, 2, {{0, 0}, {1, 0}}, {{2, 0}, {1, kShift}},
+         {region(x0), region(a1, kShift, region(x1)), region(a0), region(none)}},
+        {"both write ahead into one input", true, 2, {{0, 0}, {0, 0}}, {{0, kShift}, {0, 2 * kShift}},
+         {region(a0, 2 * kShift, region(a0, kShift, region(x0))), region(x1), region(none), region(none)}},
+        {"no channels", false, 0, {}, {}, {region(x0), region(x1), region(none), region(none)}},
     };
     for (const tremoloPath path : availablePaths()) {
         for (const int32_t blockSize : {1, 8, 333, 1000}) {
             for (const Row& row : rows) {
+                if (row.ahead && blockSize != static_cast<int32_t>(kN)) continue;
                 SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize << ", "
                                                 << row.what);
-                std::vector<float> regions[4] = {region(x0), region(x1), region(none), region(none)};
+                std::vector<float> regions[4];
+                for (std::size_t r = 0; r < 4; ++r) regions[r] = row.start[r].empty() ? usual[r] : row.start[r];
                 tremoloEngine e = start;
                 for (std::size_t at = 0; at < kN; at += static_cast<std::size_t>(blockSize)) {
                     const int32_t n = static_cast<int32_t>(std::min<std::size_t>(blockSize, kN - at));

@@ -13,6 +13,7 @@
 
 #include "host/lv2_host.h"
 #include "host/reference.h"
+#include "host/shared_buffers.h"
 
 namespace {
 
@@ -93,6 +94,27 @@ TEST(Lv2Render, EveryChannelEqualsTheEngineReferenceInAndOutOfPlace) {
                 }
             }
         }
+    }
+}
+
+// Ports the host connects to shared or overlapping buffers: each output is
+// the mono render of its own channel's input, as if both were read before
+// either was written (a mono source on both inputs, processed in place, among
+// them).
+TEST(Lv2Render, SharedBuffersEachChannelTheMonoRenderOfItsInput) {
+    constexpr uint32_t kSamples = 301;
+    const std::vector<host::Lv2Run> runs = {{kSamples, 7.5f, 90.0f}};
+    for (const host::SharedLayout& layout : host::kSharedLayouts) {
+        SCOPED_TRACE(layout.what);
+        host::Lv2Plugin stereo(plugin(2), 48000, 2);
+        ASSERT_NE(stereo.h, nullptr);
+        stereo.controls[0] = runs[0].rate;
+        stereo.controls[1] = runs[0].amount;
+        host::SharedBuffers buffers(layout, kSamples);
+        stereo.connectAudio(buffers.x, buffers.y);
+        const auto want = buffers.expected([&](const std::vector<float>& x) { return host::lv2Reference(48000.0f, runs, x); });
+        stereo.run(kSamples);
+        EXPECT_EQ(buffers.difference(want), "");
     }
 }
 

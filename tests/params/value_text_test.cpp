@@ -265,6 +265,52 @@ TEST(ValueText, ParsedNormalizedValues) {
     EXPECT_TRUE(std::isnan(plainToNormalized(rate, read(u"-1"))));
 }
 
+// What a typed text gives a host: a text with at least one digit is a number,
+// clamped to the row's plain range and mapped, so the result lies in [0, 1];
+// any other text is refused and the result left alone.
+TEST(ValueText, TypedValuesAreClampedOrRefused) {
+    struct Case {
+        const ParameterInData& row;
+        std::u16string text;
+        bool accepted;
+        double normalized;
+    };
+    const Case cases[] = {
+        {amount, u"50", true, 0.5},
+        {amount, u"12.34", true, 0.1234},
+        {amount, u"150", true, 1.0},
+        {amount, u"-5", true, 0.0},
+        {amount, u"-0", true, -0.0},   // in range: -0.0 maps to -0.0
+        {amount, u".5", true, 0.005},
+        {amount, std::u16string(400, u'9'), true, 1.0},   // a reading of infinity
+        {rate, u"1 Hz", true, 0.6058715015092473},
+        {rate, u"20", true, 1.0},
+        {rate, u"20.5", true, 1.0},
+        // "0.01" reads as 0.1 * 0.1, one step above the bottom: inside the range.
+        {rate, u"0.01", true, plainToNormalized(rate, 0.010000000000000002)},
+        {rate, u"0.001", true, 0.0},
+        {rate, u"0", true, 0.0},
+        {rate, u"-1", true, 0.0},
+        {rate, u"-" + std::u16string(400, u'9'), true, 0.0},
+        {amount, u"", false, 0.0},
+        {amount, u"abc", false, 0.0},
+        {amount, u"-", false, 0.0},
+        {amount, u".", false, 0.0},
+        {amount, u"-.", false, 0.0},
+        {amount, u" 5", false, 0.0},
+        {amount, u"+5", false, 0.0},
+        {rate, u"\uFF15", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ascii(c.text.c_str(), c.text.size()));
+        double n = 12345.0;
+        EXPECT_EQ(lt::typedNormalizedValue(c.row, c.text.c_str(), n), c.accepted);
+        EXPECT_EQ(bits(n), bits(c.accepted ? c.normalized : 12345.0)) << n;
+        EXPECT_EQ(lt::readValueText(c.text.c_str()).hasNumber, c.accepted);
+    }
+    EXPECT_FALSE(lt::readValueText(nullptr).hasNumber);
+}
+
 // Normalized value to text and back, as the host does when it edits a value.
 TEST(ValueText, RoundTripsThroughTheText) {
     struct Case {

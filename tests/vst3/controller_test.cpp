@@ -130,10 +130,10 @@ std::string libraryText(const ParameterInData& row, double normalized) {
     formatPlainValue(normalizedToPlain(row, normalized), text);
     return ascii(text);
 }
-double libraryParse(const ParameterInData& row, const std::u16string& text) {
-    double plain = 0;
-    TCharToD(text.c_str(), &plain);
-    return plainToNormalized(row, plain);
+ParseResult libraryParse(const ParameterInData& row, const std::u16string& text) {
+    ParseResult r{kResultOk, 12345.0};
+    if (!lt::typedNormalizedValue(row, text.c_str(), r.normalized)) r.result = kResultFalse;
+    return r;
 }
 
 TEST_P(ControllerValueText, EachIdReachesItsOwnRow) {
@@ -152,12 +152,55 @@ TEST_P(ControllerValueText, EachIdReachesItsOwnRow) {
             EXPECT_EQ(r.result, kResultOk);
             EXPECT_EQ(r.text, libraryText(rowOf(id), normalized));
         }
-        for (const std::u16string text : {u"1", u"12.5%", u"0", u"-1", u"", u"1e3"}) {
+        for (const std::u16string text : {u"1", u"12.5%", u"0", u"-1", u"", u"1e3", u"abc", u"500"}) {
             SCOPED_TRACE(std::string(nameOf(id)) + " \"" + ascii(text.c_str()) + "\"");
             const ParseResult r = parse(c.edit, id, text);
-            EXPECT_EQ(r.result, kResultOk);
-            EXPECT_EQ(bits(r.normalized), bits(libraryParse(rowOf(id), text)));
+            const ParseResult want = libraryParse(rowOf(id), text);
+            EXPECT_EQ(r.result, want.result);
+            EXPECT_EQ(bits(r.normalized), bits(want.normalized));
         }
+    }
+}
+
+// Typed text: a number is clamped to the parameter's range, so the result is
+// always inside [0, 1]; text with no number is refused and the result left as
+// it was. Values from the mapping: Rate's ends are 0.01 and 20 Hz, Amount's 0
+// and 100 %.
+TEST_P(ControllerValueText, TypedNumbersAreClampedAndTextWithoutOneRefused) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    struct Case {
+        ParamID id;
+        std::u16string text;
+        tresult result;
+        double normalized;
+    };
+    const Case cases[] = {
+        {kAmountId, u"50", kResultOk, 0.5},
+        {kAmountId, u"150", kResultOk, 1.0},
+        {kAmountId, u"-5", kResultOk, 0.0},
+        {kAmountId, u"100.00", kResultOk, 1.0},
+        {kRateId, u"20", kResultOk, 1.0},
+        {kRateId, u"500", kResultOk, 1.0},
+        {kRateId, u"0", kResultOk, 0.0},
+        {kRateId, u"0.00", kResultOk, 0.0},
+        {kRateId, u"-1", kResultOk, 0.0},
+        {kRateId, u"0.001", kResultOk, 0.0},
+        {kRateId, u"1.00", kResultOk, 0.6058715015092473},
+        {kAmountId, u"1" + std::u16string(127, u'0'), kResultOk, 1.0},
+        {kAmountId, u"", kResultFalse, 12345.0},
+        {kAmountId, u"abc", kResultFalse, 12345.0},
+        {kRateId, u"abc", kResultFalse, 12345.0},
+        {kRateId, u"-", kResultFalse, 12345.0},
+        {kRateId, u".", kResultFalse, 12345.0},
+        {kAmountId, u" 5", kResultFalse, 12345.0},
+        {kAmountId, u"+5", kResultFalse, 12345.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(nameOf(k.id)) + " \"" + ascii(k.text.c_str()) + "\"");
+        const ParseResult r = parse(c.edit, k.id, k.text);
+        EXPECT_EQ(r.result, k.result);
+        EXPECT_EQ(bits(r.normalized), bits(k.normalized)) << r.normalized;
     }
 }
 
@@ -264,12 +307,12 @@ TEST_P(ControllerValues, SetParamNormalizedStoresTheAdjustedPlainValue) {
         {kAmountId, 0.1234, 12.34},
         {kAmountId, 1.5, 100.0},
         {kAmountId, -0.1, 0.0},
-        {kAmountId, -kInf, 0.0},
+        {kAmountId, -1e300, 0.0},
         {kRateId, 1.0, 19.999999999999996},
         {kRateId, 2.0, 20.0},
         {kRateId, 0.5, 0.44721359549995787},
         {kRateId, -1.0, 0.01},
-        {kRateId, kInf, 20.0},
+        {kRateId, 1e300, 20.0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(nameOf(k.id)) + " " + std::to_string(k.normalized));
@@ -277,6 +320,22 @@ TEST_P(ControllerValues, SetParamNormalizedStoresTheAdjustedPlainValue) {
         ASSERT_EQ(c.initialize(), kResultOk);
         EXPECT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, k.id, k.normalized), kResultOk);
         expectStored(c.edit, k.id == kRateId ? k.stored : 1.0, k.id == kAmountId ? k.stored : 0.0);
+    }
+}
+
+// A value that is no number or infinite is refused and changes nothing: a
+// NaN would otherwise be stored and read back.
+TEST_P(ControllerValues, SetParamNormalizedRefusesNonFiniteValues) {
+    Controller c;
+    ASSERT_EQ(c.initialize(), kResultOk);
+    ASSERT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, kRateId, 0.5), kResultOk);
+    ASSERT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, kAmountId, 0.25), kResultOk);
+    for (ParamID id : {kRateId, kAmountId}) {
+        for (double v : {kNaN, -kNaN, kInf, -kInf}) {
+            SCOPED_TRACE(std::string(nameOf(id)) + " " + std::to_string(v));
+            EXPECT_EQ(c.edit->lpVtbl->setParamNormalized(c.edit, id, v), kResultFalse);
+            expectStored(c.edit, 0.44721359549995787, 25.0);
+        }
     }
 }
 

@@ -152,6 +152,9 @@ TEST_P(Factory, CountsNothingAndAnswersItsOwnInterfaces) {
     EXPECT_EQ(f->lpVtbl->setHostContext(f, nullptr), kNotImplemented);
 }
 
+// Every refusal leaves null in the host's slot, as the interface convention
+// has it, whichever check refuses: a null class or interface id, a class that
+// is not this factory's, or an interface the class does not offer.
 TEST_P(Factory, CreateInstanceChecksClassThenInterfaceBeforeAllocating) {
     IPluginFactory* f = factory();
     const Uid unknownCid = makeUid(1, 2, 3, 4);
@@ -160,24 +163,30 @@ TEST_P(Factory, CreateInstanceChecksClassThenInterfaceBeforeAllocating) {
         const Uid* cid;
         const Uid* iid;
         tresult result;
-        bool slotNulled;  // a refusal writes null only for an unknown class
     };
     const Case cases[] = {
-        {&unknownCid, &Steinberg_FUnknown_iid, kNoInterface, true},
-        {&unknownCid, &Steinberg_Vst_IComponent_iid, kNoInterface, true},
+        {&unknownCid, &Steinberg_FUnknown_iid, kNoInterface},
+        {&unknownCid, &Steinberg_Vst_IComponent_iid, kNoInterface},
         // The other module's classes are not this factory's.
-        {&other.processorCid, &Steinberg_Vst_IComponent_iid, kNoInterface, true},
-        {&other.controllerCid, &Steinberg_Vst_IEditController_iid, kNoInterface, true},
-        {&module().controllerCid, &Steinberg_Vst_IComponent_iid, kNoInterface, false},
-        {&module().controllerCid, &Steinberg_Vst_IMidiMapping_iid, kNoInterface, false},
-        {&module().processorCid, &Steinberg_Vst_IEditController_iid, kNoInterface, false},
-        {&module().processorCid, &Steinberg_IPluginFactory_iid, kNoInterface, false},
+        {&other.processorCid, &Steinberg_Vst_IComponent_iid, kNoInterface},
+        {&other.controllerCid, &Steinberg_Vst_IEditController_iid, kNoInterface},
+        {&module().controllerCid, &Steinberg_Vst_IComponent_iid, kNoInterface},
+        {&module().controllerCid, &Steinberg_Vst_IMidiMapping_iid, kNoInterface},
+        {&module().processorCid, &Steinberg_Vst_IEditController_iid, kNoInterface},
+        {&module().processorCid, &Steinberg_IPluginFactory_iid, kNoInterface},
+        {nullptr, &Steinberg_Vst_IComponent_iid, kInvalidArgument},
+        {&module().processorCid, nullptr, kInvalidArgument},
+        {&module().controllerCid, nullptr, kInvalidArgument},
     };
     for (const Case& c : cases) {
         void* slot = &slot;
-        EXPECT_EQ(f->lpVtbl->createInstance(f, c.cid->bytes, c.iid->bytes, &slot), c.result);
-        EXPECT_EQ(slot, c.slotNulled ? nullptr : static_cast<void*>(&slot));
+        EXPECT_EQ(f->lpVtbl->createInstance(f, c.cid != nullptr ? c.cid->bytes : nullptr,
+                                            c.iid != nullptr ? c.iid->bytes : nullptr, &slot),
+                  c.result);
+        EXPECT_EQ(slot, nullptr);
     }
+    EXPECT_EQ(f->lpVtbl->createInstance(f, module().processorCid.bytes, Steinberg_Vst_IComponent_iid.bytes, nullptr),
+              kInvalidArgument);
 }
 
 // Each interface a class offers at creation, and which table position of the

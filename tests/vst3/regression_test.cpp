@@ -81,7 +81,7 @@ TEST_P(Regression, ValueTextFillingTheWholeString128IsReadToItsEndOnly) {
     const Case cases[] = {
         {"128 zeros (the crashing input)", std::u16string(128, u'0'), 0.0},
         {"127 zeros and a full stop", std::u16string(127, u'0') + u".", 0.0},
-        {"a one and 127 zeros", u"1" + std::u16string(127, u'0'), 1e125},
+        {"a one and 127 zeros (clamped to the top)", u"1" + std::u16string(127, u'0'), 1.0},
         {"125 zeros and 2.5", std::u16string(125, u'0') + u"2.5", 0.025},
     };
     host::Controller c;
@@ -94,8 +94,7 @@ TEST_P(Regression, ValueTextFillingTheWholeString128IsReadToItsEndOnly) {
         ASSERT_NE(text.get(), nullptr);
         double normalized = -1.0;
         ASSERT_EQ(c.edit->lpVtbl->getParamValueByString(c.edit, host::kAmountId, text.get(), &normalized), kResultOk);
-        // 1e127 % is 1e125 normalized only up to the rounding of the digit loop.
-        EXPECT_NEAR(normalized, k.amountNormalized, 1e-12 * k.amountNormalized + 1e-15);
+        EXPECT_NEAR(normalized, k.amountNormalized, 1e-15);
     }
 }
 

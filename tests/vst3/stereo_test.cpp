@@ -13,6 +13,7 @@
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"
 #include "host/reference.h"
+#include "host/shared_buffers.h"
 #include "host/vst3_modules.h"
 
 namespace {
@@ -149,6 +150,37 @@ TEST(StereoModule, EachChannelEqualsTheEngineReference) {
         host::render(right, s.secondInput.data(), expectRight.data(), 300);
         ASSERT_EQ(host::bitsOf(s.output), host::bitsOf(expectLeft)) << "block " << n;
         ASSERT_EQ(host::bitsOf(s.secondOutput), host::bitsOf(expectRight)) << "block " << n;
+    }
+}
+
+// Channel buffers the host shares or lets overlap: each output is the mono
+// render of its own channel's input, as if both were read before either was
+// written (a mono source on both inputs, processed in place, among them).
+TEST(StereoModule, SharedBuffersEachChannelTheMonoRenderOfItsInput) {
+    constexpr int32 kSamples = 301;
+    for (const host::SharedLayout& layout : host::kSharedLayouts) {
+        SCOPED_TRACE(layout.what);
+        StereoProcessor p;
+        ASSERT_TRUE(p.start(48000));
+        ProcessBlock s(kSamples, 2);
+        s.mirrors = false;
+        s.params.add(kRateId, {{0, 0.7}});
+        s.params.add(kAmountId, {{0, 0.9}});
+        host::SharedBuffers buffers(layout, kSamples);
+        for (int32 c = 0; c < 2; ++c) {
+            s.inputChannel[c] = const_cast<float*>(buffers.x[c]);
+            s.outputChannel[c] = buffers.y[c];
+        }
+        const auto want = buffers.expected([](const std::vector<float>& x) {
+            tremoloEngine e = host::activatedEngine(48000);
+            pluginSetParameter(e, 0, host::plainFor(0, 0.7));
+            pluginSetParameter(e, 1, host::plainFor(1, 0.9));
+            std::vector<float> y(x.size());
+            host::render(e, x.data(), y.data(), static_cast<int32_t>(x.size()));
+            return y;
+        });
+        ASSERT_EQ(p.process(s), kResultOk);
+        EXPECT_EQ(buffers.difference(want), "");
     }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -362,6 +363,9 @@ private:
     }
 
     // The plug-in's own reading of a value text, inside the parameter's range.
+    // A plug-in may clamp a number beyond the range to its nearest end; the
+    // number typed must then lie within a hundredth of what that end shows
+    // (the text shows two truncated decimals).
     double parse (const clap::clap_param_info& info, const std::string& text) const
     {
         double v = 0;
@@ -369,6 +373,13 @@ private:
             || ! instance->params->text_to_value (instance->plugin, info.id, text.c_str(), &v)
             || ! (v >= info.min_value && v <= info.max_value))
             refuse (info, text);
+        if (v == info.min_value || v == info.max_value)
+        {
+            const double typed = std::strtod (text.c_str(), nullptr);
+            const double shown = std::strtod (show (info, v).c_str(), nullptr);
+            if (v == info.min_value ? typed < shown - 0.01 : typed > shown + 0.01)
+                refuse (info, text);
+        }
         return v;
     }
 

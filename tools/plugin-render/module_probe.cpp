@@ -11,6 +11,8 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -298,12 +300,22 @@ ModuleProbe::Parse ModuleProbe::parseValueText (void* componentPtr, std::uint32_
     Vst::ParamValue value = 0, known = 0;
     const bool ok = parse (text, value);
     const bool knownOk = ok || parse (knownGoodText, known);
+    // A controller may clamp a number beyond the range to its nearest end:
+    // the number typed, read as a plain value, must not lie past that end.
+    bool beyond = false;
+    if (ok && (value == 0.0 || value == 1.0))
+    {
+        const double typed = std::strtod (text.c_str(), nullptr);
+        const double end = controller->normalizedParamToPlain (paramId, value);
+        const double slack = 1e-9 * std::fabs (end);
+        beyond = value == 0.0 ? typed < end - slack : typed > end + slack;
+    }
     controller->terminate();
     controller->release();
 
     if (! knownOk)
         return Parse::unavailable;
-    if (! ok || ! (value >= 0.0 && value <= 1.0))
+    if (! ok || beyond || ! (value >= 0.0 && value <= 1.0))
         return Parse::refused;
     normalized = value;
     return Parse::accepted;
