@@ -174,8 +174,8 @@ bool sameUnits(const lt::TextUnit* a, const lt::TextUnit* b) {
     return true;
 }
 
-// The value a text reads as, clamped into range; false for a text that is no
-// number the value text rules read. The float32 nearest the text can show one
+// The value a text reads as, clamped into range; false for a text that holds
+// no number, as the other formats refuse it. The float32 nearest the text can show one
 // hundredth less ("99.99" reads as a value whose text is "99.98"): then the
 // nearest value above, at most four steps of the last bit, whose text is the
 // text read is taken instead, so that every text the effect shows reads back
@@ -189,10 +189,9 @@ bool valueOfString(std::size_t row, CFStringRef string, float& value) {
     const ParameterInData& data = parameterInData[row];
     lt::TextUnit units[129];
     utf16FromUtf8(utf8, units);
-    double plain = 0;
-    TCharToD(units, &plain);
-    if (plain != plain) return false;
-    float read = static_cast<float>(adjustPlainValue(data, plain));
+    const ValueTextReading reading = readValueText(units);
+    if (!reading.hasNumber || reading.value != reading.value) return false;
+    float read = static_cast<float>(adjustPlainValue(data, reading.value));
     lt::TextUnit shown[129] = {};
     formatPlainValue(static_cast<double>(read), shown);
     if (!sameUnits(shown, units) && read > 0.0f) {

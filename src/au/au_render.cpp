@@ -202,9 +202,17 @@ OSStatus renderBody(auEffect* effect, AudioUnitRenderActionFlags* flags, const A
         tremoloReset(effect->core.engine, effect->sampleRate);
     const bool bypassed = auLoad(effect->bypass) != 0;
     if (bypassed) {
-        // The output is the input's buffer or one of its own: never a part of it.
+        // Every input is read before any output is written, as the engine
+        // does, so that outputs which share or overlap the inputs get the
+        // input as it was: through the unit's own output buffers, which no
+        // input and no host buffer can be.
+        float* stage = effect->buffers + static_cast<std::size_t>(effect->channels) * effect->maxFrames;
         for (uint32_t c = 0; c < effect->channels; ++c)
-            if (out[c] != in[c]) std::memcpy(out[c], in[c], frames * sizeof(float));
+            std::memcpy(stage + static_cast<std::size_t>(c) * effect->maxFrames, in[c], frames * sizeof(float));
+        for (uint32_t c = 0; c < effect->channels; ++c) {
+            const float* staged = stage + static_cast<std::size_t>(c) * effect->maxFrames;
+            if (out[c] != staged) std::memcpy(out[c], staged, frames * sizeof(float));
+        }
     }
     processCut(effect, in, out, frames, bypassed);
     leaveFlushDenormals(hostModeBits);

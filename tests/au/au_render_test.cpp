@@ -16,6 +16,7 @@
 #include "host/float_mode.h"
 #include "host/param_ids.h"
 #include "host/reference.h"
+#include "host/shared_buffers.h"
 
 namespace {
 
@@ -471,6 +472,58 @@ TEST(AuRender, BypassAndReset) {
         tremoloReset(again.engine, 44100.0f);
         again.run(signal, 400, 400, want);
         for (uint32_t c = 0; c < 2; ++c) expectSameBits(out[c], want[c], byReset ? "reset" : "after bypass");
+    }
+}
+
+// The provider hands the unit input buffers that the host's output buffers
+// share or overlap in every layout of the other formats' tests: each output is
+// the mono render of its own channel's input as it was before the render.
+// Bypassed, each output is its own channel's input as it was.
+TEST(AuRender, SharedBuffersEachChannelTheMonoRenderOfItsInput) {
+    constexpr uint32_t kFrames = 301;
+    for (const host::SharedLayout& layout : host::kSharedLayouts)
+    for (bool bypassed : {false, true}) {
+        SCOPED_TRACE(std::string(layout.what) + (bypassed ? ", bypassed" : ""));
+        host::SharedBuffers buffers(layout, kFrames);
+        struct Provider {
+            const float* const* x;
+            static OSStatus proc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t,
+                                 uint32_t frames, AudioBufferList* data) {
+                for (uint32_t c = 0; c < data->mNumberBuffers; ++c) {
+                    data->mBuffers[c].mData = const_cast<float*>(static_cast<Provider*>(refCon)->x[c]);
+                    data->mBuffers[c].mDataByteSize = frames * sizeof(float);
+                }
+                return noErr;
+            }
+        } provider{buffers.x};
+        AuSignal unused;
+        AuUnit unit;
+        ASSERT_TRUE(unit.start(2, 48000, unused, kFrames));
+        ASSERT_EQ(unit.set(kPropSetRenderCallback, kScopeInput, 0, AURenderCallbackStruct{&Provider::proc, &provider}),
+                  noErr);
+        ASSERT_EQ(unit.setParameter(kRateId, 7.0f), noErr);
+        ASSERT_EQ(unit.setParameter(kAmountId, 90.0f), noErr);
+        ASSERT_EQ(unit.set(kPropBypassEffect, kScopeGlobal, 0, uint32_t{bypassed ? 1u : 0u}), noErr);
+        const auto want = buffers.expected([&](const std::vector<float>& x) {
+            if (bypassed) return x;
+            Model model(48000, 1);
+            model.set(kRateId, 7.0f);
+            model.set(kAmountId, 90.0f);
+            AuSignal one;
+            one.channels[0] = x;
+            std::vector<float> out[2];
+            model.run(one, 0, kFrames, out);
+            return out[0];
+        });
+        struct {
+            uint32_t count;
+            AudioBuffer b[2];
+        } list{2, {{1, kFrames * 4, buffers.y[0]}, {1, kFrames * 4, buffers.y[1]}}};
+        AudioTimeStamp stamp{};
+        ASSERT_EQ(unit.method<RenderProc>(kSelectRender)(unit.self(), nullptr, &stamp, 0, kFrames,
+                                                         reinterpret_cast<AudioBufferList*>(&list)),
+                  noErr);
+        EXPECT_EQ(buffers.difference(want), "");
     }
 }
 

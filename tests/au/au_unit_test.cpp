@@ -452,7 +452,7 @@ TEST(AuUnit, ValueTexts) {
         float value;
     };
     for (const Read& r : {Read{kRateId, "5", 5.0f}, Read{kRateId, "0", 0.01f}, Read{kRateId, "300", 20.0f},
-                          Read{kAmountId, "-4", 0.0f}, Read{kAmountId, "25.5 %", 25.5f}, Read{kAmountId, "abc", 0.0f}}) {
+                          Read{kAmountId, "-4", 0.0f}, Read{kAmountId, "25.5 %", 25.5f}}) {
         CFStringRef text = CFStringCreateWithCString(nullptr, r.text, kCFStringEncodingUTF8);
         AudioUnitParameterValueFromString request{r.id, text, -1.0f};
         ASSERT_EQ(unit.get(kPropParameterValueFromString, kScopeGlobal, 0, request), noErr) << r.text;
@@ -461,6 +461,14 @@ TEST(AuUnit, ValueTexts) {
     }
     AudioUnitParameterValueFromString none{kRateId, nullptr, 0};
     EXPECT_EQ(unit.get(kPropParameterValueFromString, kScopeGlobal, 0, none), kAudioUnitErr_InvalidPropertyValue);
+    // Text with no number is refused, as every format refuses it.
+    for (const char* noNumber : {"abc", "", "-", "Hz", "."}) {
+        CFStringRef typed = CFStringCreateWithCString(nullptr, noNumber, kCFStringEncodingUTF8);
+        AudioUnitParameterValueFromString request{kAmountId, typed, -1.0f};
+        EXPECT_EQ(unit.get(kPropParameterValueFromString, kScopeGlobal, 0, request), kAudioUnitErr_InvalidPropertyValue)
+            << noNumber;
+        CFRelease(typed);
+    }
     CFStringRef text = CFStringCreateWithCString(nullptr, "1", kCFStringEncodingUTF8);
     AudioUnitParameterValueFromString unknown{77, text, 0};
     EXPECT_EQ(unit.get(kPropParameterValueFromString, kScopeGlobal, 0, unknown), kAudioUnitErr_InvalidParameter);
