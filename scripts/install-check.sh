@@ -149,16 +149,19 @@ scanned_folders() {
     macos:vst3|macos:clap|macos:lv2)
       f=$(echo "$1" | tr a-z A-Z)
       printf '%s\n' "/Library/Audio/Plug-Ins/$f" "$2/Library/Audio/Plug-Ins/$f" ;;
+    macos:au) printf '%s\n' /Library/Audio/Plug-Ins/Components "$2/Library/Audio/Plug-Ins/Components" ;;
   esac
 }
 # One line: where install `$1` put each format (the folders as the machine
 # sees them: `$2` the prefix or home, then the VST 3, CLAP and LV2 folders
-# under it), and whether hosts scan there; `$6` is the home folder.
+# under it), and whether hosts scan there; `$6` is the home folder, `$7` the
+# Audio Unit's folder under `$2` where the platform has one.
 print_where() {
-  what=$1; at=${2%/}; line=""
-  for pair in "vst3=VST 3=$3" "clap=CLAP=$4" "lv2=LV2=$5"; do
+  what=$1; at=${2%/}; home_dir=$6; line=""
+  set -- "vst3=VST 3=$3" "clap=CLAP=$4" "lv2=LV2=$5" ${7:+"au=AU=$7"}
+  for pair in "$@"; do
     format=${pair%%=*}; rest=${pair#*=}; label=${rest%%=*}; folder=$at/${rest#*=}
-    if scanned_folders "$format" "$6" | grep -qxF "$folder"; then
+    if scanned_folders "$format" "$home_dir" | grep -qxF "$folder"; then
       note="hosts scan it"
     elif [ "$platform:$format" = linux:clap ]; then
       note="CLAP hosts do NOT scan it: add it to CLAP_PATH (export CLAP_PATH=$folder), or install with --prefix /usr or --component user"
@@ -209,10 +212,10 @@ installer="cmake --install $build"
 # Packagers: the prefix a distribution uses, under a staging folder.
 install_into DESTDIR="$scratch/usr-stage" $installer --prefix /usr
 check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
-print_where "--prefix /usr" /usr "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+print_where "--prefix /usr" /usr "$system_vst3" "$system_clap" "$system_lv2" "$HOME" "$system_au"
 install_into DESTDIR="$scratch/usr-local-stage" $installer --prefix /usr/local
 check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
-print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME" "$system_au"
 [ "$platform" != linux ] || print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME" |
   grep -q "CLAP in /usr/local/lib/clap (CLAP hosts do NOT scan it" || [ -n "${CLAP_PATH:-}" ] ||
   fail "--prefix /usr/local: the CLAP folder is not reported as one hosts do not scan"
@@ -223,7 +226,7 @@ install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA
   $installer --prefix "$scratch/prefix"
 [ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
 check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
-[ "$platform" = linux ] || print_where "the same layout under the root (--prefix / or C:\\)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+[ "$platform" = linux ] || print_where "the same layout under the root (--prefix / or C:\\)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME" "$system_au"
 
 # The user's folders come from the environment at install time, whatever it
 # was at configure time; the prefix is not used.
@@ -239,8 +242,8 @@ esac
 install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user --prefix "$scratch/unused-prefix"
 check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2" "${user_au:-}"
-print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home"
-print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" | grep -q -e NOT -e 'not a folder' &&
+print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" "${user_au:-}"
+print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" "${user_au:-}" | grep -q -e NOT -e 'not a folder' &&
   fail "--component user: a user folder is reported as one hosts do not scan"
 [ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
 # Staged under DESTDIR, once: the folders land inside the staging folder.
