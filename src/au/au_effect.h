@@ -103,6 +103,10 @@ inline T auExchange(T& field, T value) {
     return __atomic_exchange_n(&field, value, __ATOMIC_SEQ_CST);
 }
 
+// Finite, without <cmath>: inf - inf and NaN - NaN are NaN.
+// [any thread]
+inline bool auFinite(float v) { return v - v == 0.0f; }
+
 // The host-visible value of data row k.
 // [any thread]
 float auHostValue(const auEffect* effect, std::size_t row);

@@ -15,9 +15,6 @@ namespace {
 
 using namespace au;
 
-// [any thread]
-bool isFinite(float v) { return v - v == 0.0f; }
-
 // [control thread]
 OSStatus auOpen(void* self, AudioComponentInstance instance) {
     auEffect* effect = auEffectFrom(self);
@@ -106,7 +103,7 @@ OSStatus auSetParameter(void* self, AudioUnitParameterID id, AudioUnitScope scop
     if (scope != kScopeGlobal) return kAudioUnitErr_InvalidScope;
     if (element != 0) return kAudioUnitErr_InvalidElement;
     if (!auDataRowOfId(id, row)) return kAudioUnitErr_InvalidParameter;
-    if (!isFinite(value)) return kAudioUnitErr_InvalidParameterValue;
+    if (!auFinite(value)) return kAudioUnitErr_InvalidParameterValue;
     auEffect* effect = auEffectFrom(self);
     auSetHostValue(effect, row, static_cast<float>(adjustPlainValue(parameterInData[row], value)));
     __atomic_fetch_or(&effect->pendingValues, 1u << row, __ATOMIC_SEQ_CST);
@@ -264,8 +261,8 @@ bool auFormatSupported(const AudioStreamBasicDescription& f) {
            (f.mFormatFlags & kFormatFlagIsBigEndian) == 0 && f.mFramesPerPacket == 1 &&
            f.mBytesPerPacket == f.mBytesPerFrame && f.mBitsPerChannel == 32 &&
            f.mBytesPerFrame == 4 * interleavedChannels && (nonInterleaved || f.mChannelsPerFrame == 1) &&
-           (f.mChannelsPerFrame == 1 || f.mChannelsPerFrame == 2) && f.mSampleRate == f.mSampleRate &&
-           tremoloSampleRateSupported(static_cast<float>(f.mSampleRate)) && f.mSampleRate >= 2.0 && f.mSampleRate <= 1e8;
+           (f.mChannelsPerFrame == 1 || f.mChannelsPerFrame == 2) && f.mSampleRate >= 2.0 && f.mSampleRate <= 1e8 &&
+           tremoloSampleRateSupported(static_cast<float>(f.mSampleRate));
 }
 
 // [any thread]

@@ -26,9 +26,6 @@ static_assert(offsetof(bufferList, mBuffers) == offsetof(AudioBufferList, mBuffe
 // [render thread]
 AudioBufferList* asList(bufferList& list) { return reinterpret_cast<AudioBufferList*>(&list); }
 
-// [any thread]
-bool isFinite(float v) { return v - v == 0.0f; }
-
 // Whether a list holds one mono buffer per channel with room for `frames`
 // (a null buffer counts as room: the effect fills it in).
 // [render thread]
@@ -271,9 +268,9 @@ OSStatus auScheduleParameters(void* self, const AudioUnitParameterEvent* events,
         if (e.element != 0) return kAudioUnitErr_InvalidElement;
         if (!auDataRowOfId(e.parameter, row)) return kAudioUnitErr_InvalidParameter;
         if (e.eventType == kParameterEventImmediate) {
-            if (!isFinite(e.eventValues.immediate.value)) return kAudioUnitErr_InvalidParameterValue;
+            if (!auFinite(e.eventValues.immediate.value)) return kAudioUnitErr_InvalidParameterValue;
         } else if (e.eventType == kParameterEventRamped) {
-            if (!isFinite(e.eventValues.ramp.startValue) || !isFinite(e.eventValues.ramp.endValue))
+            if (!auFinite(e.eventValues.ramp.startValue) || !auFinite(e.eventValues.ramp.endValue))
                 return kAudioUnitErr_InvalidParameterValue;
         } else {
             return kAudio_ParamError;
