@@ -1,8 +1,6 @@
 # Release packages with CPack, made from what `cmake --install` installs (the
 # components vst3, clap, lv2 and presets), never the user component:
 #   Linux    lanterfell-trem-<version>-linux-<arch>.tar.gz  lib/vst3/... share/vst3/presets/... LICENSE
-#            lanterfell-trem_<version>-1_<arch>.deb         the same under /usr, with the Debian
-#                                                            copyright (the terms) and changelog
 #   Windows  lanterfell-trem-<version>-windows-x86_64.zip   Program Files/Common Files/VST3/...
 #            (the MinGW build)                              ProgramData/VST3 Presets/...
 #            lanterfell-trem-<version>-windows-x86_64-setup.exe  the same, as an installer
@@ -10,11 +8,11 @@
 #   macOS    lanterfell-trem-<version>-macos-universal.zip  Library/Audio/Plug-Ins/VST3/...
 #            (the universal build)                          Library/Audio/Presets/...
 # The .zip files, like the .tar.gz, hold LICENSE at their top.
-# Run `cpack` in the build folder, or packaging/make-packages.sh for all four.
+# The Linux .deb is not CPack's: it is built from debian/ with dpkg-buildpackage.
+# Run `cpack` in the build folder, or packaging/make-packages.sh for these and the .deb.
 # The packages land in <build>/packages/.
 
 set(LT_DEB_PACKAGE "lanterfell-trem")
-set(LT_DEB_VERSION "${PROJECT_VERSION}-1")
 set(LT_DEB_MAINTAINER "${LT_VENDOR} <${LT_EMAIL}>")
 
 set(CPACK_PACKAGE_NAME "${LT_DEB_PACKAGE}")
@@ -36,8 +34,7 @@ set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_LT_STRIP "${CMAKE_STRIP}")
 set(CPACK_LT_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake"
-                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake"
-                            "${CMAKE_CURRENT_LIST_DIR}/PackagingDebian.cmake")
+                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake")
 if(WIN32)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/windows/NsisSections.cmake")
 endif()
@@ -109,39 +106,9 @@ elseif(APPLE)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-macos-universal")
   set(CPACK_LT_STRIP "")
 else()
-  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
-
-  # Debian: one package of the bundle and the Debian documents, under /usr.
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_NAME "${LT_DEB_PACKAGE}")
-  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # dpkg-shlibdeps runs in the pre-build script (PackagingDebian.cmake) rather
-  # than through CPack's own switch: with it, CPack also writes postinst and
-  # postrm scripts that call ldconfig for the CLAP file in /usr/lib/clap,
-  # although no library lands on the linker's path.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_LT_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-
-  # Debian wants the copyright file and a compressed changelog in
-  # /usr/share/doc/<package>/, only in the .deb.
-  set(doc_dir "${CMAKE_BINARY_DIR}/debian-doc")
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${doc_dir}/changelog.Debian @ONLY)
-  find_program(LT_GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT ${doc_dir}/changelog.Debian.gz
-    COMMAND ${LT_GZIP} -9 -n -c ${doc_dir}/changelog.Debian > ${doc_dir}/changelog.Debian.gz
-    DEPENDS ${doc_dir}/changelog.Debian
-    COMMENT "Compressing the Debian changelog")
-  add_custom_target(debian_doc ALL DEPENDS ${doc_dir}/changelog.Debian.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${doc_dir}/changelog.Debian.gz
-          DESTINATION share/doc/${LT_DEB_PACKAGE} COMPONENT debian EXCLUDE_FROM_ALL)
-  set(CPACK_COMPONENTS_ALL ${LT_COMPONENTS} debian)
-  # Archives hold the bundle component only.
+  set(CPACK_COMPONENTS_ALL ${LT_COMPONENTS})
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 endif()
 

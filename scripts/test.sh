@@ -67,9 +67,12 @@ fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
 }
-# The release packages and the install layout, checked with the native build's host tool.
+# The release packages and the install layout, checked with the native build's host tool;
+# the Debian source package, built and tested in a minimal Debian root.
 packages() {
-  build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/plugin-render" "$root/build"
+  build "$root/build" -DLT_BUILD_TOOLS=ON &&
+    packaging/test-packages.sh "$root/build-packages" "$root/build/bin/plugin-render" "$root/build" &&
+    packaging/test-debian.sh "$root/build-debian"
 }
 fresh() { scripts/deps.sh fresh && scripts/fresh/run.sh "$root/build-fresh"; }
 
