@@ -147,8 +147,9 @@ make_base() {
   mount_root &&
   in_root "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends git" &&
   release_root &&
-  tar -C "$target" -cf "$base.part" . &&
-  mv "$base.part" "$base" &&
+  # Two runs at once each write their own part; the last rename wins.
+  tar -C "$target" -cf "$base.$$.part" . &&
+  mv "$base.$$.part" "$base" &&
   find "$cache" -maxdepth 1 -name "base-$suite-*.tar" ! -name "${base##*/}" -delete
 }
 
