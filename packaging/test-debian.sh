@@ -66,8 +66,13 @@ step "a second build: another folder, umask 0002, TZ, DEB_BUILD_OPTIONS=nocheck"
 first=$target$home/first
 second=$target$home/second/elsewhere
 [ -f "$first/$deb" ] && ok "dpkg-buildpackage as an ordinary user gives $deb" || fail "no $deb from the first build"
-grep -q 'Rules-Requires-Root: no' "$source/$package-$upstream/debian/control" && ok "debian/control declares Rules-Requires-Root: no" ||
-  fail "debian/control does not declare Rules-Requires-Root: no"
+# Neither root nor fakeroot (not in the root) took part: Rules-Requires-Root: no holds.
+grep -q '^Rules-Requires-Root: no$' "$source/$package-$upstream/debian/control" &&
+  ! chroot "$target" dpkg-query -W -f='${Status}' fakeroot 2>/dev/null | grep -q 'install ok installed' &&
+  ok "built by builder without fakeroot (Rules-Requires-Root: no)" || fail "Rules-Requires-Root: no, or fakeroot in the root"
+depends=$(dpkg-deb -f "$first/$deb" Depends)
+echo "$depends" | grep -Eqx 'libc6 \(>= [0-9.]+\)' && ok "Depends: $depends (the C library alone)" ||
+  fail "Depends is '$depends', not the C library alone"
 grep -q 'dh_auto_test' "$log" && grep -q '100% tests passed' "$log" && ok "the first build ran the tests (dh_auto_test)" ||
   fail "the first build did not run or pass the tests"
 for f in "$deb" "$dbgsym"; do
