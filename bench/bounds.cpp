@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace lt_bench {
 namespace {
 
@@ -56,6 +58,12 @@ inline void phaseLoop(PhaseBound& s, float* y, int32_t n) {
 
 void boundMemcpy(const float* x, float* y, int32_t n) {
     std::memcpy(y, x, static_cast<size_t>(n) * sizeof(float));
+}
+
+void boundFramedMemcpy(const float* x, float* y, int32_t n) {
+    const lt::fpControl hostModeBits = lt::enterFlushDenormals();
+    std::memcpy(y, x, static_cast<size_t>(n) * sizeof(float));
+    lt::leaveFlushDenormals(hostModeBits);
 }
 
 void boundPhase(PhaseBound& s, float* y, int32_t n) { phaseLoop<wrapFloor, false>(s, y, n); }

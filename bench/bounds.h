@@ -1,5 +1,6 @@
 // The machine's bounds for a sample-by-sample tremolo: block copy, the serial phase
-// recurrence, and the phase recurrence beside the one-pole amount smoother.
+// recurrence, the phase recurrence beside the one-pole amount smoother, and the
+// floating-point mode framing every format's process call does around its block.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ struct PhaseBound {
 
 // Out of line, like tremoloProcess, so every entry pays one call per block.
 void boundMemcpy(const float* x, float* y, int32_t n);
+// The block copy inside the framing the formats' process calls share: save the control
+// register, set flush-to-zero and denormals-are-zero, restore the host's bits.
+void boundFramedMemcpy(const float* x, float* y, int32_t n);
 void boundPhase(PhaseBound& s, float* y, int32_t n);
 void boundPhaseSmoother(PhaseBound& s, float* y, int32_t n);
 // The same phases, bit for bit, with the floor taken only when p reaches 1: a predicted

@@ -112,6 +112,17 @@ struct BoundMemcpy : EntryBase {
     }
 };
 
+// The framing alone: entered from the host's default mode, as the format entries are, so
+// the register is written on the way in and on the way out. At the format entries' blocks.
+struct BoundFraming : EntryBase {
+    static constexpr bool kDenormalFree = false;
+    static constexpr bool kFormatEntry = true;
+    void run() {
+        const int32_t p = cur.next();
+        boundFramedMemcpy(sig.x + p, sig.y + p, cur.block);
+    }
+};
+
 // One entry per phase kernel: the same state and buffers, only the kernel differs.
 template <void (*Kernel)(PhaseBound&, float*, int32_t)>
 struct BoundPhaseEntry : EntryBase {
@@ -399,6 +410,7 @@ namespace lt_bench {
 template <class F>
 void forEachEntry(F&& f) {
     f.template operator()<BoundMemcpy>("bound_memcpy");
+    f.template operator()<BoundFraming>("bound_framing");
     f.template operator()<BoundPhase>("bound_phase");
     f.template operator()<BoundPhaseSmoother>("bound_phase_smoother");
     f.template operator()<BoundPhaseFastPath>("bound_phase_fastpath");

@@ -8,6 +8,7 @@ from collections import defaultdict
 
 LABELS = {
     "bound_memcpy": "bound: memcpy of the block",
+    "bound_framing": "bound: FP mode framing around a memcpy of the block",
     "bound_phase": "bound: serial phase loop (engine's floorBits)",
     "bound_phase_smoother": "bound: phase + amount smoother (engine's floorBits)",
     "bound_phase_fastpath": "bound: serial phase loop, floor only at the wrap",
@@ -178,11 +179,18 @@ def per_format(med, ins):
         print(f"- (a) {form} steady, block 512, within 5 % of the VST 3 module per sample: time ratio "
               f"{fmt(r, 3)}, instruction ratio {fmt(ri, 3)}: "
               f"{verdict(None if r is None else r <= 1.05)}")
-    # (b) LV2 at block 32 against block 4096.
-    r = div(t("lv2_steady", 32), t("lv2_steady", 4096))
-    ri = div(i("lv2_steady", 32), i("lv2_steady", 4096))
-    print(f"- (b) LV2 steady, block 32 within 2x its cost at block 4096: time ratio {fmt(r, 2)} "
-          f"(instructions {fmt(ri, 2)}): {verdict(None if r is None else r <= 2.0)}")
+    # (b) LV2's fixed cost per call, (t32 - t4096) x 32, against the framing bound's. In time
+    # only: the bound's instruction counts follow the copy routine glibc picks under valgrind,
+    # which changes between 512 and 4096 and turns the difference negative.
+    def fixed(name):
+        a, b = t(name, 32), t(name, 4096)
+        return None if a is None or b is None else (a - b) * 32
+
+    lv2, framing = fixed("lv2_steady"), fixed("bound_framing")
+    r = div(lv2, framing)
+    print(f"- (b) LV2 steady, fixed cost per call ((t32 - t4096) x 32) at most 1.5x the framing bound's: "
+          f"{fmt(lv2)} ns against {fmt(framing)} ns, ratio {fmt(r, 2)}: "
+          f"{verdict(None if r is None else r <= 1.5)}")
     # (c) stereo per frame against mono, block 512.
     for form in FORMATS:
         for mode, label in (("steady", "steady"), ("glide", "gliding")):

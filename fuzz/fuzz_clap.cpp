@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "fuzz_host.h"
 #include "host/clap_host.h"
 #include "host/clap_process.h"

@@ -50,7 +50,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 
 # The factory preset file names, from the table rows {"Name", rate, amount},
-sed -n 's/^ *{"\([^"]*\)", *[0-9.]*, *[0-9.]*},.*/\1.vstpreset/p' "$root/presets/factory_presets.h" | LC_ALL=C sort >"$scratch/presets"
+sed -n 's/^ *{"\([^"]*\)", *[0-9.]*, *[0-9.]*},.*/\1.vstpreset/p' "$root/src/core/factory_presets.h" | LC_ALL=C sort >"$scratch/presets"
 [ -s "$scratch/presets" ] || fail "no presets read from the table"
 # The VST 3 modules (bundle and library name) and their preset folders.
 vst3_modules="lanterfell_trem lanterfell_trem_stereo"

@@ -10,7 +10,7 @@
 #include "clap_plugin.h"
 #include "clap_texts.h"
 #include "core/state_blob.h"
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "product_texts.h"
 
 namespace lt {

@@ -1,4 +1,4 @@
-// The factory presets (presets/factory_presets.h) as CLAP hosts find and load
+// The factory presets (core/factory_presets.h) as CLAP hosts find and load
 // them: the preset-discovery factory, which lists them without any plug-in
 // instance, and the preset-load extension of both plug-ins.
 #pragma once

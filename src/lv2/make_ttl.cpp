@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "lv2_data.h"
 #include "product_texts.h"
 

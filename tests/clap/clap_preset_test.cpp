@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "host/clap_host.h"
 #include "host/clap_preset_discovery.h"
 #include "host/clap_process.h"

@@ -1,5 +1,5 @@
 // The factory preset files a build writes through its VST 3 module
-// (presets/make_presets.cpp): the component state inside "<name>.vstpreset",
+// (tools/preset/make_presets.cpp): the component state inside "<name>.vstpreset",
 // read with the project's preset reader and held to the processor's class id.
 // They are the independent source the other formats' presets are compared to.
 #pragma once

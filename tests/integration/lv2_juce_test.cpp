@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "host/lv2_host.h"
 #include "host/reference.h"
 

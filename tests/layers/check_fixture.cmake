@@ -2,6 +2,8 @@
 # beside allowed includes must give exactly these faults, and fail.
 cmake_policy(VERSION 3.25)
 set(expected
+  "clap/plugin.cpp: includes ../../outside/factory_presets.h (outside src)"
+  "clap/plugin.cpp: includes factory_presets.h (found nowhere)"
   "clap/plugin.cpp: includes lv2/ports.h (lv2)"
   "clap/plugin.cpp: includes vst3/interfaces.h (vst3)"
   "core/core.h: includes vst3/interfaces.h (vst3)"
@@ -10,8 +12,7 @@ set(expected
   "params/rules.h: includes module_texts.h (vst3)")
 
 set(fixture ${CMAKE_CURRENT_LIST_DIR}/fixture)
-execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${fixture}/src -DDATA=${fixture}/presets
-                        -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake
+execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${fixture}/src -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(rc EQUAL 0)
   message(FATAL_ERROR "the check passed a tree that breaks the rule:\n${out}")

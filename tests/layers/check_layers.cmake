@@ -4,19 +4,21 @@
 # is glue over those four and never includes another format.
 #
 # An include is resolved to a layer by where the file lives: a path under
-# SRC (its first folder is the layer), a file beside the including one, a
-# header generated from a template somewhere under SRC (the template's folder),
-# or a header of the factory preset table in DATA (the layer "presets", open to
-# the formats). A quoted include that resolves to none of these is a fault
-# too, so nothing is let through by a name the rule does not know.
+# SRC (its first folder is the layer), a file beside the including one, or a
+# header generated from a template somewhere under SRC (the template's
+# folder). Nothing of src/ reaches outside it: an include whose path leads out
+# of SRC (through "..") is a fault, and so is a quoted include that resolves
+# to none of these, so nothing is let through by a name the rule does not know
+# or by an include folder that points elsewhere.
 #
-# usage: cmake -DSRC=<src dir> [-DDATA=<presets dir>] -P check_layers.cmake
+# usage: cmake -DSRC=<src dir> -P check_layers.cmake
 # Prints one line per fault, "<file>: includes <name> (<layer>)", and fails if
 # there is any.
 cmake_policy(VERSION 3.25)
 if(NOT SRC)
-  message(FATAL_ERROR "usage: cmake -DSRC=<src dir> [-DDATA=<presets dir>] -P check_layers.cmake")
+  message(FATAL_ERROR "usage: cmake -DSRC=<src dir> -P check_layers.cmake")
 endif()
+cmake_path(ABSOLUTE_PATH SRC NORMALIZE)
 
 set(formats vst3 clap lv2)
 set(allowed_platform platform)
@@ -24,7 +26,7 @@ set(allowed_dsp dsp platform)
 set(allowed_params params platform)
 set(allowed_core core params dsp platform)
 foreach(format IN LISTS formats)
-  set(allowed_${format} ${format} core params dsp platform presets)
+  set(allowed_${format} ${format} core params dsp platform)
 endforeach()
 set(layers platform dsp params core ${formats})
 
@@ -45,6 +47,18 @@ foreach(source IN LISTS sources)
     set(name "${CMAKE_MATCH_1}")
     string(REGEX MATCH "^[ \t]*#[ \t]*include[ \t]*\"" quoted "${line}")
     set(target "")
+    set(escapes FALSE)
+    foreach(path IN ITEMS "${SRC}/${name}" "${SRC}/${here}/${name}")
+      cmake_path(NORMAL_PATH path)
+      cmake_path(IS_PREFIX SRC "${path}" NORMALIZE inside)
+      if(NOT inside AND EXISTS "${path}")
+        set(escapes TRUE)
+      endif()
+    endforeach()
+    if(escapes)
+      string(APPEND faults "${source}: includes ${name} (outside src)\n")
+      continue()
+    endif()
     if(EXISTS ${SRC}/${name} AND NOT IS_DIRECTORY ${SRC}/${name})
       string(REGEX MATCH "^[^/]+" target "${name}")
     elseif(quoted AND EXISTS ${SRC}/${here}/${name})
@@ -56,9 +70,6 @@ foreach(source IN LISTS sources)
           string(REGEX MATCH "^[^/]+" target "${template}")
         endif()
       endforeach()
-      if(NOT target AND DATA AND EXISTS ${DATA}/${name})
-        set(target presets)
-      endif()
       if(NOT target)
         string(APPEND faults "${source}: includes ${name} (found nowhere)\n")
         continue()

@@ -19,7 +19,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "host/lv2_host.h"
 #include "host/memory_stream.h"
 #include "host/plugin_host.h"

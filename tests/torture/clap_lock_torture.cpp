@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "clap/clap_plugin.h"
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "host/clap_host.h"
 #include "host/clap_process.h"
 #include "host/clap_streams.h"

@@ -75,6 +75,11 @@ public:
     // format's identifier for it; returns the preset's name.
     virtual std::string loadPreset (const std::string& name) = 0;
 
+    // --preset-in FILE, --preset-out FILE: the format's own preset files
+    // (.vstpreset). The options table refuses them for a format without.
+    virtual void loadPresetFile (const Bytes&, const std::string& path) { fail ("no preset file applies: " + path); }
+    virtual Bytes presetFile (const std::string&, const std::string& path) { fail ("no preset file applies: " + path); }
+
     // --set NAME=TEXT; returns what the plot's title says about it ("Rate 4.00 Hz").
     virtual std::string set (const std::string& name, const std::string& text) = 0;
     virtual std::string addRamp (const RenderOptions::Ramp& ramp) = 0;
@@ -90,12 +95,20 @@ public:
     bool logAutomation = false;
 };
 
+std::unique_ptr<Plugin> openVst3 (const RenderOptions& o, double sampleRate);
 std::unique_ptr<Plugin> openClap (const RenderOptions& o);
 std::unique_ptr<Plugin> openLv2 (const RenderOptions& o);
 
+int vst3Info (const std::string& path);
 int clapInfo (const std::string& path);
 int lv2Info (const std::string& path);
+// The VST 3 presets installed for the bundle's plug-in; the shared folders
+// under `root` when it is not empty.
+int vst3Presets (const std::string& path, const std::string& root);
 int clapPresets (const std::string& path, const std::string& plugin);
 int lv2Presets (const std::string& path, const std::string& plugin);
+
+// Refuses a file that is not a well-formed .vstpreset before anything is loaded.
+void vst3CheckPresetFile (const Bytes& file, const std::string& path);
 
 } // namespace render

@@ -1,7 +1,8 @@
 // The factory presets: one row per preset, its name (also its file name) and
 // the plain values of Rate and Amount. The build turns each row into
-// "<name>.vstpreset" through the built module (make_presets.cpp); the build
-// script reads the names from this table too, so keep one row per line.
+// "<name>.vstpreset" through the built module (tools/preset/make_presets.cpp);
+// the build script reads the names from this table too, so keep one row per
+// line.
 #pragma once
 
 namespace presets {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "factory_presets.h"
+#include "core/factory_presets.h"
 #include "lv2/lv2_data.h"
 #include "host/memory_stream.h"
 #include "host/module_loader.h"
