@@ -1,13 +1,14 @@
 # Release packages with CPack, made from what `cmake --install` installs (the
 # components vst3, clap, lv2 and presets), never the user component:
-#   Linux    lanterfell-trem-<version>-linux-<arch>.tar.gz  lib/vst3/... share/vst3/presets/... LICENSE
+#   Linux    lanterfell-trem-<version>-linux-<arch>.tar.gz  lib/vst3/... share/vst3/presets/...
+#                                                            share/doc/lanterfell-trem/LICENSE
 #   Windows  lanterfell-trem-<version>-windows-x86_64.zip   Program Files/Common Files/VST3/...
 #            (the MinGW build)                              ProgramData/VST3 Presets/...
 #            lanterfell-trem-<version>-windows-x86_64-setup.exe  the same, as an installer
 #                                                            (NSIS) with one component per area
-#   macOS    lanterfell-trem-<version>-macos-universal.zip  Library/Audio/Plug-Ins/VST3/...
-#            (the universal build)                          Library/Audio/Presets/...
-# The .zip files, like the .tar.gz, hold LICENSE at their top.
+#   macOS    lanterfell-trem-<version>-macos-universal.zip  VST3/... CLAP/... LV2/... Presets/...
+#            (the universal build)                          INSTALL.txt: where each goes
+# The .zip files hold LICENSE at their top.
 # The Linux .deb is not CPack's: it is built from debian/ with dpkg-buildpackage.
 # Run `cpack` in the build folder, or packaging/make-packages.sh for these and the .deb.
 # The packages land in <build>/packages/.
@@ -20,14 +21,7 @@ set(CPACK_PACKAGE_VENDOR "${LT_VENDOR}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${LT_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${LT_URL}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as a VST 3 and CLAP plug-in")
-set(CPACK_PACKAGE_DESCRIPTION
-  "${LT_PRODUCT_NAME} modulates the level of a signal with a\n"
-  "low-frequency sine: Rate from 0.01 to 20 Hz, Amount from 0 to 100 %.\n"
-  "This package holds the VST 3 bundles (mono and stereo), which every VST 3\n"
-  "host finds in /usr/lib/vst3, factory presets in the VST 3 preset folders,\n"
-  "and the CLAP plug-ins (mono and stereo) in /usr/lib/clap.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as VST 3, CLAP and LV2 plug-ins")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 # The install rules copy the built module as it is; it is stripped in the
 # staged tree instead (CPACK_STRIP_FILES only reaches install(TARGETS)).
@@ -99,12 +93,21 @@ if(WIN32)
   set(CPACK_COMPONENT_PRESETS_DISPLAY_NAME "VST 3 factory presets")
   set(CPACK_COMPONENT_PRESETS_DESCRIPTION "The factory presets of the VST 3 plug-ins, into the shared VST 3 preset folder")
 elseif(APPLE)
-  # Laid out for /Library. Stripping would void the arm64 slices' code
+  # Laid out for dragging each format's bundles into its folder. Stripping would void the arm64 slices' code
   # signatures, which macOS checks before it loads them; the Release build
   # carries no debugging information anyway.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-macos-universal")
   set(CPACK_LT_STRIP "")
+  # The .zip's top folders, one per format, and where their contents go
+  # (cmake/PackagingMacZip.cmake): "staged folder=folder in the archive".
+  set(CPACK_LT_MAC_ZIP_FOLDERS
+    "Library/Audio/Plug-Ins/VST3=VST3"
+    "Library/Audio/Plug-Ins/CLAP=CLAP"
+    "Library/Audio/Plug-Ins/LV2=LV2"
+    "Library/Audio/Presets=Presets")
+  set(CPACK_LT_PRODUCT_NAME "${LT_PRODUCT_NAME}")
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingMacZip.cmake")
 else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")

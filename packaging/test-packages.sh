@@ -4,11 +4,18 @@
 #    component under a scratch HOME) puts both VST 3 bundles (mono and stereo)
 #    and both sets of factory presets where hosts look;
 #  - each package's file list equals the expected layout, file for file;
-#  - the terms: LICENSE at the top of the .tar.gz and both .zip files, the
-#    same bytes as the source's; the .deb's copyright file names them Expat
+#  - the terms: LICENSE in share/doc/lanterfell-trem/ of the .tar.gz and at
+#    the top of both .zip files, the same bytes as the source's; the .deb's copyright file names them Expat
 #    with the same text (and the .deb has no other license file);
-#  - the .deb's control fields, no maintainer scripts, and lintian finds no
-#    error and no warning but the first upload's in it;
+#  - the .deb's control fields (the description names the three formats),
+#    its changelog debian/changelog's, one entry per released version, no
+#    maintainer scripts, and lintian finds no error and no warning but the
+#    first upload's in it;
+#  - the .tar.gz unpacked by the command docs/packages.md gives, into a root
+#    whose lib/ and share/ have their own owner and mode: neither changes, and
+#    nothing lands at the top;
+#  - the macOS .zip has one folder per format and INSTALL.txt says where each
+#    goes; no text tells anyone to copy a folder named Library;
 #  - the .deb unpacked into a scratch root (dpkg -x), and the .tar.gz into a
 #    scratch /usr/local: plugin-render loads each format from there (VST 3
 #    through JUCE's host: it lists the installed presets and loads one, which
@@ -112,11 +119,37 @@ top=lanterfell-trem-$version-linux-x86_64
   lv2_files lanterfell_trem.so | sed "s|^|$top/lib/lv2/|"
   echo "$top/lib/clap/lanterfell_trem.clap"
   presets_under "$top/share/vst3/presets"
-  echo "$top/LICENSE"; } >"$scratch/want-tgz"
+  echo "$top/share/doc/lanterfell-trem/LICENSE"; } >"$scratch/want-tgz"
 tar tzf "$tgz" | grep -v '/$' >"$scratch/list"
 same_list ".tar.gz contents" "$scratch/want-tgz"
-tar xzf "$tgz" -O "$top/LICENSE" >"$scratch/license" 2>/dev/null && cmp -s "$scratch/license" "$root/LICENSE" &&
-  ok ".tar.gz: LICENSE is the source's" || fail ".tar.gz: LICENSE differs from the source's"
+tar xzf "$tgz" -O "$top/share/doc/lanterfell-trem/LICENSE" >"$scratch/license" 2>/dev/null && cmp -s "$scratch/license" "$root/LICENSE" &&
+  ok ".tar.gz: share/doc/lanterfell-trem/LICENSE is the source's" || fail ".tar.gz: LICENSE differs from the source's"
+
+# The documented unpack command, into a /usr/local whose lib/ and share/ are
+# another owner's with modes of their own: they keep both, and the top gets
+# nothing but them.
+unpack=$(sed -n 's|^sudo \(tar -C /usr/local .*-xzf \)lanterfell-trem-[0-9.]*-linux-x86_64\.tar\.gz$|\1|p' "$root/docs/packages.md")
+if [ -z "$unpack" ]; then
+  fail "docs/packages.md gives no 'sudo tar -C /usr/local ... -xzf lanterfell-trem-...tar.gz' line"
+else
+  local_root=$scratch/usr-local
+  rm -rf "$local_root"
+  mkdir -p "$local_root/lib" "$local_root/share"
+  chown 4321:4322 "$local_root/lib"; chmod 2775 "$local_root/lib"
+  chown 4323:4324 "$local_root/share"; chmod 750 "$local_root/share"
+  modes() { stat -c '%n %u:%g %a' "$local_root/lib" "$local_root/share"; }
+  modes >"$scratch/modes-before"
+  $(echo "$unpack" | sed "s|/usr/local|$local_root|") "$tgz" >"$scratch/unpack" 2>&1 || fail "the documented unpack: $(cat "$scratch/unpack")"
+  modes >"$scratch/modes-after"
+  at_top=$(ls -A "$local_root" | tr '\n' ' ')
+  if cmp -s "$scratch/modes-before" "$scratch/modes-after" && [ "$at_top" = "lib share " ] &&
+     [ -f "$local_root/lib/vst3/lanterfell_trem.vst3/Contents/x86_64-linux/lanterfell_trem.so" ] &&
+     [ -f "$local_root/share/doc/lanterfell-trem/LICENSE" ]; then
+    ok ".tar.gz by the documented command ($unpack): lib/ and share/ keep their owner and mode, nothing at the top"
+  else
+    fail ".tar.gz by the documented command: at the top '$at_top'; $(diff "$scratch/modes-before" "$scratch/modes-after" | tr '\n' ' ')"
+  fi
+fi
 
 { bundle_files x86_64-linux .so | sed 's|^|./usr/lib/vst3/|'
   lv2_files lanterfell_trem.so | sed 's|^|./usr/lib/lv2/|'
@@ -162,13 +195,13 @@ same_presets "$scratch/zip/$wtop/ProgramData/VST3 Presets" ".zip"
 mtop=lanterfell-trem-$version-macos-universal
 { for m in $vst3_modules; do
     printf '%s\n' Info.plist PkgInfo "MacOS/$m" Resources/moduleinfo.json |
-      sed "s|^|$mtop/Library/Audio/Plug-Ins/VST3/$m.vst3/Contents/|"
+      sed "s|^|$mtop/VST3/$m.vst3/Contents/|"
   done
   printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
-    sed "s|^|$mtop/Library/Audio/Plug-Ins/CLAP/lanterfell_trem.clap/Contents/|"
-  lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/Library/Audio/Plug-Ins/LV2/|"
-  presets_under "$mtop/Library/Audio/Presets"
-  echo "$mtop/LICENSE"; } >"$scratch/want-maczip"
+    sed "s|^|$mtop/CLAP/lanterfell_trem.clap/Contents/|"
+  lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/LV2/|"
+  presets_under "$mtop/Presets"
+  printf '%s\n' "$mtop/LICENSE" "$mtop/INSTALL.txt"; } >"$scratch/want-maczip"
 (cd "$scratch" && rm -rf maczip && mkdir maczip && cd maczip && unzip -q "$maczip" && find . -type f | sed 's|^\./||') >"$scratch/list"
 same_list "macOS .zip contents" "$scratch/want-maczip"
 cmp -s "$scratch/maczip/$mtop/LICENSE" "$root/LICENSE" && ok "macOS .zip: LICENSE is the source's" ||
@@ -182,13 +215,39 @@ fi
 for f in $machos; do
   case $f in */Contents/MacOS/*) [ -x "$f" ] || fail "macOS .zip: the bundle executable $f is not executable" ;; esac
 done
-same_presets "$scratch/maczip/$mtop/Library/Audio/Presets" "macOS .zip"
+same_presets "$scratch/maczip/$mtop/Presets" "macOS .zip"
+# Where each folder goes, in Finder's words and Terminal's.
+missing=""
+for pair in VST3=Library/Audio/Plug-Ins/VST3 CLAP=Library/Audio/Plug-Ins/CLAP LV2=Library/Audio/Plug-Ins/LV2 \
+            Presets=Library/Audio/Presets; do
+  folder=${pair%%=*}; place=${pair#*=}
+  grep -q "^  $folder/ (.*)\$" "$scratch/maczip/$mtop/INSTALL.txt" && grep -q "^      into ~/$place/\$" "$scratch/maczip/$mtop/INSTALL.txt" &&
+    grep -q "^  ditto $folder ~/$place\$" "$scratch/maczip/$mtop/INSTALL.txt" || missing="$missing $folder"
+done
+[ -z "$missing" ] && ok "macOS .zip: INSTALL.txt says where each folder's bundles go, in Finder and with ditto" ||
+  fail "macOS .zip: INSTALL.txt does not place$missing"
+if grep -n -i -E "cop(y|ying) (the folder )?.?Library.? (onto|into|to)" "$root/README.md" "$root"/docs/*.md "$scratch/maczip/$mtop/INSTALL.txt" >"$scratch/library"; then
+  fail "a text tells to copy a folder named Library: $(cat "$scratch/library")"
+else
+  ok "no text tells anyone to copy a folder named Library"
+fi
 
 # ---- Debian control fields and lintian
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = lanterfell-trem ] && [ "$(field Version)" = "$version-1" ] && [ "$(field Section)" = sound ] &&
   [ "$(field Architecture)" = amd64 ] && field Depends | grep -q '^libc6 (>= ' &&
-  ok ".deb control fields" || { fail ".deb control fields"; dpkg-deb -I "$deb"; }
+  field Description | grep -q 'VST 3' && field Description | grep -q 'CLAP' && field Description | grep -q 'LV2' &&
+  ok ".deb control fields, the description naming VST 3, CLAP and LV2" || { fail ".deb control fields"; dpkg-deb -I "$deb"; }
+# One changelog entry per released version, newest first, as debian/changelog
+# (the one list of them) has them.
+dpkg-deb --fsys-tarfile "$deb" | tar xf - -O ./usr/share/doc/lanterfell-trem/changelog.Debian.gz | gzip -dc >"$scratch/changelog"
+dpkg-parsechangelog -l "$scratch/changelog" --all -S Version >"$scratch/list" 2>&1
+dpkg-parsechangelog -l "$root/debian/changelog" --all -S Version >"$scratch/want-versions"
+if [ -s "$scratch/want-versions" ] && cmp -s "$scratch/want-versions" "$scratch/list" && [ "$(head -n 1 "$scratch/list")" = "$version-1" ]; then
+  ok ".deb changelog: one entry per released version ($(tr '\n' ' ' <"$scratch/list" | sed 's/ $//'))"
+else
+  fail ".deb changelog versions '$(tr '\n' ' ' <"$scratch/list")', not those of debian/changelog"
+fi
 if lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1; then ok "lintian: no errors"; else fail "lintian"; fi
 grep -v 'running with root privileges' "$scratch/lintian" >>"$report" || true
 # A first upload closes no bug; any other warning is one to fix.

@@ -8,7 +8,9 @@
 # has presets, and nothing may land outside the VST 3, CLAP, LV2 and preset
 # folders.
 # Usage: scripts/install-check.sh BUILD_DIR linux|windows|macos [--tree TOP REFERENCE]
-# With --tree it checks one installed tree instead: TOP holds what an
+# For each install it prints where each format went and whether its hosts
+# scan that folder (a CLAP file under /usr/local is not found without
+# CLAP_PATH). With --tree it checks one installed tree instead: TOP holds what an
 # installer put into the system folders, laid out as under the prefix, which
 # must be the build's files exactly, each with the bytes of the same file
 # under REFERENCE (a package's tree, whose modules are stripped), and nothing
@@ -126,6 +128,40 @@ check_tree() {
   [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
 }
 
+# The folders the hosts of format `$1` scan on this platform, one a line; `$2`
+# is the home folder (the user's folders hang off it).
+scanned_folders() {
+  case $platform:$1 in
+    linux:vst3) printf '%s\n' /usr/lib/vst3 /usr/local/lib/vst3 "$2/.vst3" ;;
+    linux:clap) printf '%s\n' /usr/lib/clap "$2/.clap"; echo "${CLAP_PATH:-}" | tr ':' '\n' | grep . || true ;;
+    linux:lv2) printf '%s\n' /usr/lib/lv2 /usr/local/lib/lv2 "$2/.lv2" ;;
+    windows:vst3) printf '%s\n' "/Program Files/Common Files/VST3" "$2/AppData/Local/Programs/Common/VST3" ;;
+    windows:clap) printf '%s\n' "/Program Files/Common Files/CLAP" "$2/AppData/Local/Programs/Common/CLAP" ;;
+    windows:lv2) printf '%s\n' "/Program Files/Common Files/LV2" "$2/AppData/Roaming/LV2" ;;
+    macos:vst3|macos:clap|macos:lv2)
+      f=$(echo "$1" | tr a-z A-Z)
+      printf '%s\n' "/Library/Audio/Plug-Ins/$f" "$2/Library/Audio/Plug-Ins/$f" ;;
+  esac
+}
+# One line: where install `$1` put each format (the folders as the machine
+# sees them: `$2` the prefix or home, then the VST 3, CLAP and LV2 folders
+# under it), and whether hosts scan there; `$6` is the home folder.
+print_where() {
+  what=$1; at=${2%/}; line=""
+  for pair in "vst3=VST 3=$3" "clap=CLAP=$4" "lv2=LV2=$5"; do
+    format=${pair%%=*}; rest=${pair#*=}; label=${rest%%=*}; folder=$at/${rest#*=}
+    if scanned_folders "$format" "$6" | grep -qxF "$folder"; then
+      note="hosts scan it"
+    elif [ "$platform:$format" = linux:clap ]; then
+      note="CLAP hosts do NOT scan it: add it to CLAP_PATH (export CLAP_PATH=$folder), or install with --prefix /usr or --component user"
+    else
+      note="not a folder $label hosts scan"
+    fi
+    line="$line; $label in $folder ($note)"
+  done
+  echo "$what: ${line#; }"
+}
+
 # `cmake --install` with the given environment assignments and arguments; its
 # output goes to the log.
 install_into() {
@@ -165,8 +201,13 @@ installer="cmake --install $build"
 # Packagers: the prefix a distribution uses, under a staging folder.
 install_into DESTDIR="$scratch/usr-stage" $installer --prefix /usr
 check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+print_where "--prefix /usr" /usr "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
 install_into DESTDIR="$scratch/usr-local-stage" $installer --prefix /usr/local
 check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+[ "$platform" != linux ] || print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME" |
+  grep -q "CLAP in /usr/local/lib/clap (CLAP hosts do NOT scan it" || [ -n "${CLAP_PATH:-}" ] ||
+  fail "--prefix /usr/local: the CLAP folder is not reported as one hosts do not scan"
 # A folder of one's own, given directly.
 # The user's folders stay untouched by a plain install.
 plain_home=$scratch/plain-home
@@ -174,6 +215,7 @@ install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA
   $installer --prefix "$scratch/prefix"
 [ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
 check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+[ "$platform" = linux ] || print_where "the same layout under the root (--prefix / or C:\\)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
 
 # The user's folders come from the environment at install time, whatever it
 # was at configure time; the prefix is not used.
@@ -188,6 +230,9 @@ esac
 install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user --prefix "$scratch/unused-prefix"
 check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
+print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home"
+print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" | grep -q -e NOT -e 'not a folder' &&
+  fail "--component user: a user folder is reported as one hosts do not scan"
 [ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
 # Staged under DESTDIR, once: the folders land inside the staging folder.
 stage=$scratch/user-stage
