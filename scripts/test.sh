@@ -5,8 +5,9 @@
 # wine; the same for the Linux arm64 module under qemu; one comparison of every
 # format's renders on the three platforms with the Linux x86-64 VST 3 renders;
 # the macOS compile-and-link check; bounded
-# fuzzing runs; the release packages; and both README commands in a minimal
-# Debian root, as a new user runs them. Each stage prints a few lines;
+# fuzzing runs; the release packages, and the Debian source package built and
+# tested in a minimal Debian root; and both README commands in such a root, as
+# a new user runs them. Each stage prints a few lines;
 # its logs are in the build folders, and a failure shows the end of its log.
 # Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 compare macos fuzz packages fresh
 # LT_JOBS sets the number of build jobs (default: all cores).
