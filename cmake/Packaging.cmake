@@ -2,8 +2,6 @@
 # components vst3, clap, lv2 and presets), never the user component:
 #   Linux    lanterfell-trem-<version>-linux-<arch>.tar.gz  lib/vst3/... share/vst3/presets/...
 #                                                            share/doc/lanterfell-trem/LICENSE
-#            lanterfell-trem_<version>-1_<arch>.deb         the same under /usr, with the Debian
-#                                                            copyright (the terms) and changelog
 #   Windows  lanterfell-trem-<version>-windows-x86_64.zip   Program Files/Common Files/VST3/...
 #            (the MinGW build)                              ProgramData/VST3 Presets/...
 #            lanterfell-trem-<version>-windows-x86_64-setup.exe  the same, as an installer
@@ -11,11 +9,11 @@
 #   macOS    lanterfell-trem-<version>-macos-universal.zip  VST3/... CLAP/... LV2/... Components/... Presets/...
 #            (the universal build)                          INSTALL.txt: where each goes
 # The .zip files hold LICENSE at their top.
-# Run `cpack` in the build folder, or packaging/make-packages.sh for all four.
+# The Linux .deb is not CPack's: it is built from debian/ with dpkg-buildpackage.
+# Run `cpack` in the build folder, or packaging/make-packages.sh for these and the .deb.
 # The packages land in <build>/packages/.
 
 set(LT_DEB_PACKAGE "lanterfell-trem")
-set(LT_DEB_VERSION "${PROJECT_VERSION}-1")
 set(LT_DEB_MAINTAINER "${LT_VENDOR} <${LT_EMAIL}>")
 
 set(CPACK_PACKAGE_NAME "${LT_DEB_PACKAGE}")
@@ -24,22 +22,13 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${LT_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${LT_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tremolo effect as VST 3, CLAP and LV2 plug-ins")
-set(CPACK_PACKAGE_DESCRIPTION
-  "${LT_PRODUCT_NAME} modulates the level of a signal with a\n"
-  "low-frequency sine: Rate from 0.01 to 20 Hz, Amount from 0 to 100 %.\n"
-  "This package holds the plug-ins in three formats, each mono and stereo:\n"
-  "VST 3 bundles in /usr/lib/vst3 (with factory presets in the VST 3 preset\n"
-  "folders), CLAP plug-ins in /usr/lib/clap, and LV2 plug-ins (with the same\n"
-  "presets) in /usr/lib/lv2, where the hosts of each format find them.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 # The install rules copy the built module as it is; it is stripped in the
 # staged tree instead (CPACK_STRIP_FILES only reaches install(TARGETS)).
 set(CPACK_LT_STRIP "${CMAKE_STRIP}")
 set(CPACK_LT_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake"
-                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake"
-                            "${CMAKE_CURRENT_LIST_DIR}/PackagingDebian.cmake")
+                            "${CMAKE_CURRENT_LIST_DIR}/PackagingLicense.cmake")
 if(WIN32)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/windows/NsisSections.cmake")
 endif()
@@ -121,40 +110,9 @@ elseif(APPLE)
   set(CPACK_LT_PRODUCT_NAME "${LT_PRODUCT_NAME}")
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingMacZip.cmake")
 else()
-  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "${LT_DEB_PACKAGE}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
-
-  # Debian: one package of the bundle and the Debian documents, under /usr.
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_NAME "${LT_DEB_PACKAGE}")
-  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # dpkg-shlibdeps runs in the pre-build script (PackagingDebian.cmake) rather
-  # than through CPack's own switch: with it, CPack also writes postinst and
-  # postrm scripts that call ldconfig for the CLAP file in /usr/lib/clap,
-  # although no library lands on the linker's path.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_LT_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-
-  # Debian wants the copyright file and a compressed changelog in
-  # /usr/share/doc/<package>/, only in the .deb.
-  set(doc_dir "${CMAKE_BINARY_DIR}/debian-doc")
-  include(${CMAKE_CURRENT_LIST_DIR}/PackagingChangelog.cmake)
-  lanterfell_debian_changelog(${doc_dir}/changelog.Debian)
-  find_program(LT_GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT ${doc_dir}/changelog.Debian.gz
-    COMMAND ${LT_GZIP} -9 -n -c ${doc_dir}/changelog.Debian > ${doc_dir}/changelog.Debian.gz
-    DEPENDS ${doc_dir}/changelog.Debian
-    COMMENT "Compressing the Debian changelog")
-  add_custom_target(debian_doc ALL DEPENDS ${doc_dir}/changelog.Debian.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${doc_dir}/changelog.Debian.gz
-          DESTINATION share/doc/${LT_DEB_PACKAGE} COMPONENT debian EXCLUDE_FROM_ALL)
-  set(CPACK_COMPONENTS_ALL ${LT_COMPONENTS} debian)
-  # Archives hold the bundle component only.
+  set(CPACK_COMPONENTS_ALL ${LT_COMPONENTS})
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 endif()
 

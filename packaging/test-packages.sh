@@ -8,7 +8,7 @@
 #    the top of both .zip files, the same bytes as the source's; the .deb's copyright file names them Expat
 #    with the same text (and the .deb has no other license file);
 #  - the .deb's control fields (the description names the three formats),
-#    its changelog one entry per version in packaging/debian/releases, no
+#    its changelog debian/changelog's, one entry per released version, no
 #    maintainer scripts, and lintian finds no error and no warning but the
 #    first upload's in it;
 #  - the .tar.gz unpacked by the command docs/packages.md gives, into a root
@@ -240,14 +240,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Architecture)" = amd64 ] && field Depends | grep -q '^libc6 (>= ' &&
   field Description | grep -q 'VST 3' && field Description | grep -q 'CLAP' && field Description | grep -q 'LV2' &&
   ok ".deb control fields, the description naming VST 3, CLAP and LV2" || { fail ".deb control fields"; dpkg-deb -I "$deb"; }
-# One changelog entry per released version, newest first, as the list has them.
+# One changelog entry per released version, newest first, as debian/changelog
+# (the one list of them) has them.
 dpkg-deb --fsys-tarfile "$deb" | tar xf - -O ./usr/share/doc/lanterfell-trem/changelog.Debian.gz | gzip -dc >"$scratch/changelog"
 dpkg-parsechangelog -l "$scratch/changelog" --all -S Version >"$scratch/list" 2>&1
-sed -n 's/^\([0-9][0-9.]*\) .*/\1-1/p' "$root/packaging/debian/releases" >"$scratch/want-versions"
+dpkg-parsechangelog -l "$root/debian/changelog" --all -S Version >"$scratch/want-versions"
 if [ -s "$scratch/want-versions" ] && cmp -s "$scratch/want-versions" "$scratch/list" && [ "$(head -n 1 "$scratch/list")" = "$version-1" ]; then
   ok ".deb changelog: one entry per released version ($(tr '\n' ' ' <"$scratch/list" | sed 's/ $//'))"
 else
-  fail ".deb changelog versions '$(tr '\n' ' ' <"$scratch/list")', not those of packaging/debian/releases"
+  fail ".deb changelog versions '$(tr '\n' ' ' <"$scratch/list")', not those of debian/changelog"
 fi
 if lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1; then ok "lintian: no errors"; else fail "lintian"; fi
 grep -v 'running with root privileges' "$scratch/lintian" >>"$report" || true

@@ -5,7 +5,8 @@
 #   demo   scripts/demo.sh: the three formats and plugin-render (JUCE, lilv), no test libraries
 #   tests  scripts/test.sh: every stage's configure, build and run
 #   bench  bench/run.sh: the benchmarks, beside the default test configuration
-#   packages  the packages stage: CPack's .deb, .tar.gz, Windows .zip and installer (NSIS), lintian, wine
+#   packages  the packages stage: the .deb (debhelper; built again in a minimal Debian root made
+#             with debootstrap), CPack's .tar.gz, Windows .zip and installer (NSIS), lintian, wine
 #   arm64  the arm64 stage and the macos stage's arm64 slices: the cross compiler and qemu
 #   fresh  the fresh stage of scripts/test.sh: a minimal Debian root to run in
 # apt's output goes to build-deps.log in the source tree; the terminal gets
@@ -22,7 +23,7 @@ tests="$demo $test_libs valgrind binutils clang lld llvm libc++-14-dev libclang-
        g++-mingw-w64-x86-64-posix wine64
        sordi lilv-utils liblilv-dev lv2file qtractor"
 bench="$build $test_libs libbenchmark-dev ladspa-sdk tap-plugins valgrind python3"
-packages="dpkg-dev lintian file unzip zip nsis python3 lilv-utils g++-mingw-w64-x86-64-posix wine64 clang lld llvm libc++-14-dev"
+packages="dpkg-dev debhelper debootstrap lintian file unzip zip nsis python3 lilv-utils g++-mingw-w64-x86-64-posix wine64 clang lld llvm libc++-14-dev"
 arm64="g++-aarch64-linux-gnu libc6-dev-arm64-cross binutils-aarch64-linux-gnu qemu-user googletest nlohmann-json3-dev"
 fresh="debootstrap git"
 

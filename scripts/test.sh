@@ -6,9 +6,9 @@
 # compile-and-link check, and the macOS binaries' slices run through the test
 # host's Mach-O loader (x86_64 natively, arm64 under qemu); one comparison of
 # every format's renders on all these platforms with the Linux x86-64 VST 3
-# renders; bounded
-# fuzzing runs; the release packages; and both README commands in a minimal
-# Debian root, as a new user runs them. Each stage prints a few lines;
+# renders; bounded fuzzing runs; the release packages, and the Debian source
+# package built and tested in a minimal Debian root; and both README commands
+# in such a root, as a new user runs them. Each stage prints a few lines;
 # its logs are in the build folders, and a failure shows the end of its log.
 # Usage: scripts/test.sh [stage...]   stages: native asan tsan windows arm64 macos compare fuzz packages fresh
 # LT_JOBS sets the number of build jobs (default: all cores).
@@ -73,9 +73,12 @@ fuzz() {
   CC=clang CXX=clang++ build "$root/build-fuzz" -DLT_BUILD_FUZZ=ON -DLT_BUILD_TESTS=OFF -DLT_SANITIZE=address &&
   fuzz/run.sh "$root/build-fuzz" "$fuzz_seconds"
 }
-# The release packages and the install layout, checked with the native build's host tool.
+# The release packages and the install layout, checked with the native build's host tool;
+# the Debian source package, built and tested in a minimal Debian root.
 packages() {
-  build "$root/build" -DLT_BUILD_TOOLS=ON && packaging/test-packages.sh "$root/build-packages" "$root/build/bin/plugin-render" "$root/build"
+  build "$root/build" -DLT_BUILD_TOOLS=ON &&
+    packaging/test-packages.sh "$root/build-packages" "$root/build/bin/plugin-render" "$root/build" &&
+    packaging/test-debian.sh "$root/build-debian"
 }
 fresh() { scripts/deps.sh fresh && scripts/fresh/run.sh "$root/build-fresh"; }
 

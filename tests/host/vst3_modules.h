@@ -54,15 +54,37 @@ inline vst::Uid currentControllerCid() {
 }
 inline vst::int32 currentChannels() { return currentModuleSlot() != nullptr ? currentModuleSlot()->channels : 1; }
 
+#if defined(LT_MODULE_FILE) && defined(LT_STEREO_MODULE_FILE)
+// The library a module of the table is loaded from: the build's, or another
+// copy of it (an installed one) that a host program names before the first
+// load. Rows are matched by their build file, since test parameters copy them.
+inline std::string& libraryFileOf(const Vst3Module& module) {
+    static std::string files[2] = {kVst3Modules[0].libraryFile, kVst3Modules[1].libraryFile};
+    static std::string other;
+    for (int i = 0; i < 2; ++i) {
+        if (std::string(module.libraryFile) == kVst3Modules[i].libraryFile) return files[i];
+    }
+    other = module.libraryFile;
+    return other;
+}
+#else
+inline std::string& libraryFileOf(const Vst3Module& module) {
+    static std::string other;
+    other = module.libraryFile;
+    return other;
+}
+#endif
+
 // Each module's library, loaded once per test program and kept loaded.
 inline LoadedModule& loaded(const Vst3Module& module) {
     static LoadedModule modules[2];
     static std::string files[2];
+    const std::string& file = libraryFileOf(module);
     for (int i = 0; i < 2; ++i) {
-        if (files[i] == module.libraryFile) return modules[i];
+        if (files[i] == file) return modules[i];
         if (files[i].empty()) {
-            files[i] = module.libraryFile;
-            modules[i].load(module.libraryFile);
+            files[i] = file;
+            modules[i].load(file);
             return modules[i];
         }
     }

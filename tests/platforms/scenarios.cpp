@@ -8,9 +8,10 @@
 //   lanterfell_scenarios render <dir> [inputs.f64]
 //       writes the files and a manifest; with an inputs file (normalized Rate
 //       values as raw doubles), also the processor's plain value for each
-//   lanterfell_scenarios render-installed <dir> <vst3 library> <clap file> [<lv2 library>]
+//   lanterfell_scenarios render-installed <dir> <vst3 library> <clap file> [<lv2 library>] [<stereo vst3 library>]
 //       the same files from the given modules (an installed copy) instead of
-//       the build's; the LV2 binary is required where the build has LV2
+//       the build's; the LV2 binary is required where the build has LV2, the
+//       stereo VST 3 module is the build's unless given
 //   lanterfell_scenarios compare <a> <b>
 //       lists every differing case with its bit patterns; exit 1 when output
 //       samples or float32 plain values differ. The controller's double
@@ -476,12 +477,18 @@ int compare(const std::string& dirA, const std::string& dirB) {
 
 // Points the shared modules at the given files and renders; stops before
 // rendering when one does not load, so that no build module stands in.
-int renderInstalled(const std::string& dir, const std::vector<std::string>& files) {
+int renderInstalled(const std::string& dir, const std::vector<std::string>& files, const std::string& stereoFile) {
     host::sharedModuleFile() = nativePath(files[0]);
+    host::libraryFileOf(host::kMonoModule) = nativePath(files[0]);
+    if (!stereoFile.empty()) host::libraryFileOf(host::kStereoModule) = nativePath(stereoFile);
     host::sharedClapFile() = files[1];
     bool loaded = true;
     if (host::sharedModule().factory() == nullptr) {
         std::fprintf(stderr, "%s: not loaded, or no GetPluginFactory\n", files[0].c_str());
+        loaded = false;
+    }
+    if (!stereoFile.empty() && host::loaded(host::kStereoModule).factory() == nullptr) {
+        std::fprintf(stderr, "%s: not loaded, or no GetPluginFactory\n", stereoFile.c_str());
         loaded = false;
     }
     if (host::sharedClap().entry() == nullptr) {
@@ -576,12 +583,13 @@ int main(int argc, char** argv) {
 #else
     const int installedArgs = 5;
 #endif
-    if (mode == "render-installed" && argc == installedArgs)
-        return renderInstalled(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (mode == "render-installed" && (argc == installedArgs || argc == installedArgs + 1))
+        return renderInstalled(argv[2], std::vector<std::string>(argv + 3, argv + installedArgs),
+                               argc > installedArgs ? argv[installedArgs] : "");
     if (mode == "compare" && argc == 4) return compare(argv[2], argv[3]);
     if (mode == "compare-formats" && argc == 4) return compareFormats(argv[2], argv[3]);
     if (mode == "candidates" && argc == 4) return candidates(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: %s render <dir> [inputs.f64] | render-installed <dir> <vst3 library> <clap file> [<lv2 library>] | "
+    std::fprintf(stderr, "usage: %s render <dir> [inputs.f64] | render-installed <dir> <vst3 library> <clap file> [<lv2 library>] [<stereo vst3 library>] | "
                  "compare <dir-a> <dir-b> | compare-formats <reference-dir> <dir> | "
                  "candidates <file> <count>\n",
                  argv[0]);
