@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
 #ifdef LT_HAVE_LV2
         {"lv2", Lv2Steady::binary()},
 #endif
+#ifdef LT_HAVE_AU
+        {"au", AuSteady::binary()},
+#endif
 #ifdef LT_HOST_MACHO
         {"macos module", MacosModuleSteady::binary()},
 #endif

@@ -391,6 +391,32 @@ struct Lv2SteadyOf : FormatEntryBase<Channels> {
 };
 #endif
 
+#ifdef LT_HAVE_AU
+template <uint32_t Channels>
+struct AuSteadyOf : FormatEntryBase<Channels> {
+    AuRunner plugin;
+    au::AudioUnitParameterEvent change[2] = {
+        host::immediateEvent(host::kAmountId, 0, amountPlainOf(kGlideNormalized[0])),
+        host::immediateEvent(host::kAmountId, 0, amountPlainOf(kGlideNormalized[1]))};
+    static std::string binary() { return resolveAu(binaryPaths().au); }
+    bool open(int32_t block, std::string& why) {
+        EntryBase::open(block, why);
+        const std::string file = binary();
+        if (file.empty()) {
+            why = "AU module not found (give --au=PATH or LT_AU)";
+            return false;
+        }
+        return plugin.open(file, Channels, kSampleRate, kRateHz, kAmountPercent, why);
+    }
+    void runBlock(int change_) {
+        this->point();
+        plugin.render(this->x, this->y, static_cast<uint32_t>(this->cur.block), change_ >= 0 ? &change[change_] : nullptr,
+                      change_ >= 0 ? 1 : 0);
+    }
+    void run() { runBlock(-1); }
+};
+#endif
+
 // A new Amount value every kGlidePeriod samples, alternating, as module_glide has it.
 template <class Steady>
 struct FormatGlideOf : Steady {
@@ -418,6 +444,12 @@ using Lv2Steady = Lv2SteadyOf<1>;
 using Lv2Glide = FormatGlideOf<Lv2Steady>;
 using Lv2StereoSteady = Lv2SteadyOf<2>;
 using Lv2StereoGlide = FormatGlideOf<Lv2StereoSteady>;
+#endif
+#ifdef LT_HAVE_AU
+using AuSteady = AuSteadyOf<1>;
+using AuGlide = FormatGlideOf<AuSteady>;
+using AuStereoSteady = AuSteadyOf<2>;
+using AuStereoGlide = FormatGlideOf<AuStereoSteady>;
 #endif
 
 } // namespace lt_bench
@@ -457,6 +489,12 @@ void forEachEntry(F&& f) {
     f.template operator()<Lv2Glide>("lv2_glide");
     f.template operator()<Lv2StereoSteady>("lv2_stereo_steady");
     f.template operator()<Lv2StereoGlide>("lv2_stereo_glide");
+#endif
+#ifdef LT_HAVE_AU
+    f.template operator()<AuSteady>("au_steady");
+    f.template operator()<AuGlide>("au_glide");
+    f.template operator()<AuStereoSteady>("au_stereo_steady");
+    f.template operator()<AuStereoGlide>("au_stereo_glide");
 #endif
 }
 

@@ -6,6 +6,10 @@
 #include "host/param_ids.h"
 #include "params/parameters.h"
 
+#if defined(LT_HAVE_AU)
+#include <dlfcn.h>
+#endif
+
 namespace lt_bench {
 
 ClapRunner::~ClapRunner() {
@@ -71,6 +75,46 @@ bool ClapRunner::open(const std::string& file, uint32_t channels, double sampleR
     processing_ = true;
     return true;
 }
+
+#ifdef LT_HAVE_AU
+bool AuRunner::open(const std::string& file, uint32_t channels, double sampleRate, float rateHz, float amountPercent,
+                    std::string& why) {
+    channels_ = channels;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto factory = handle != nullptr && !cf::standinSymbols().empty()
+                             ? reinterpret_cast<host::AuFactory>(dlsym(handle, host::kAuFactoryName))
+                             : nullptr;
+    if (factory == nullptr) {
+        why = "cannot load the AU module or it lacks its factory";
+        return false;
+    }
+    host::AuUnit& unit = unit_.emplace(factory);
+    const au::AURenderCallbackStruct callback = {&AuRunner::pull, this};
+    if (!unit.opened() || unit.setFormat(channels, sampleRate) != au::noErr ||
+        unit.set(au::kPropMaximumFramesPerSlice, au::kScopeGlobal, 0, uint32_t{4096}) != au::noErr ||
+        unit.set(au::kPropSetRenderCallback, au::kScopeInput, 0, callback) != au::noErr ||
+        unit.initialize() != au::noErr) {
+        why = "the unit did not open, take the format or initialize";
+        return false;
+    }
+    render_ = unit.method<au::RenderProc>(au::kSelectRender);
+    schedule_ = unit.method<au::ScheduleParametersProc>(au::kSelectScheduleParameters);
+    if (unit.setParameter(host::kRateId, rateHz) != au::noErr || unit.setParameter(host::kAmountId, amountPercent) != au::noErr) {
+        why = "the parameters were refused";
+        return false;
+    }
+    // One render brings the values into the engine; a reset then drops the
+    // glide from the defaults, so steady entries start settled.
+    float in[2] = {0.0f, 0.0f}, out[2] = {0.0f, 0.0f};
+    const float* x[2] = {in, in + 1};
+    float* y[2] = {out, out + 1};
+    if (render(x, y, 1, nullptr, 0) != au::noErr || unit.reset() != au::noErr) {
+        why = "the first render failed";
+        return false;
+    }
+    return true;
+}
+#endif
 
 #ifdef LT_HAVE_LV2
 bool Lv2Runner::open(const std::string& file, uint32_t channels, double sampleRate, float rateHz,

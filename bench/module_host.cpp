@@ -157,6 +157,9 @@ std::string folderName(std::string& path, const char* suffix) {
 #ifndef LT_DEFAULT_LV2_SO
 #define LT_DEFAULT_LV2_SO nullptr
 #endif
+#ifndef LT_DEFAULT_AU_SO
+#define LT_DEFAULT_AU_SO nullptr
+#endif
 #ifndef LT_DEFAULT_MACOS_BUNDLE
 #define LT_DEFAULT_MACOS_BUNDLE nullptr
 #endif
@@ -213,6 +216,12 @@ BinaryPaths& binaryPaths() {
     return paths;
 }
 
+// The Audio Unit's Linux test module (the component itself runs only on a Mac).
+std::string resolveAu(const std::string& explicitPath) {
+    const std::string path = resolve(explicitPath, "LT_AU", LT_DEFAULT_AU_SO);
+    return path.empty() ? path : existingFile(path);
+}
+
 bool takeBinaryFlag(const char* arg) {
     struct Flag {
         const char* prefix;
@@ -222,6 +231,7 @@ bool takeBinaryFlag(const char* arg) {
                                  {"--stereo-bundle=", &BinaryPaths::stereoBundle},
                                  {"--clap=", &BinaryPaths::clap},
                                  {"--lv2=", &BinaryPaths::lv2},
+                                 {"--au=", &BinaryPaths::au},
                                  {"--macos-bundle=", &BinaryPaths::macosBundle}};
     for (const Flag& f : flags) {
         const std::size_t n = std::strlen(f.prefix);

@@ -66,17 +66,18 @@ std::string resolveBundle(const std::string& explicitPath);
 std::string resolveStereoBundle(const std::string& explicitPath);
 std::string resolveClap(const std::string& explicitPath);
 std::string resolveLv2(const std::string& explicitPath);
+std::string resolveAu(const std::string& explicitPath);
 // The macOS VST 3 module (a Mach-O file, or its .vst3 folder) for the entry that runs
 // it through the Mach-O loader (LT_MACOS_BUNDLE).
 std::string resolveMacosBundle(const std::string& explicitPath);
 
 // The paths given on the command line, by flag; empty when not given.
 struct BinaryPaths {
-    std::string bundle, stereoBundle, clap, lv2, macosBundle;
+    std::string bundle, stereoBundle, clap, lv2, au, macosBundle;
 };
 BinaryPaths& binaryPaths();
-// Takes --bundle=, --stereo-bundle=, --clap=, --lv2= or --macos-bundle=; false for any
-// other argument.
+// Takes --bundle=, --stereo-bundle=, --clap=, --lv2=, --au= or --macos-bundle=; false for
+// any other argument.
 bool takeBinaryFlag(const char* arg);
 
 } // namespace lt_bench

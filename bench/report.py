@@ -32,11 +32,15 @@ LABELS = {
     "lv2_glide": "LV2 mono, Amount gliding",
     "lv2_stereo_steady": "LV2 stereo, steady (per frame)",
     "lv2_stereo_glide": "LV2 stereo, Amount gliding (per frame)",
+    "au_steady": "AU mono, steady (Linux test module)",
+    "au_glide": "AU mono, Amount gliding (Linux test module)",
+    "au_stereo_steady": "AU stereo, steady (per frame, Linux test module)",
+    "au_stereo_glide": "AU stereo, Amount gliding (per frame, Linux test module)",
 }
 # The per-format entries by (format, channels, mode); the VST 3 module's mono ones are
 # the module entries.
-FORMATS = ("VST 3", "CLAP", "LV2")
-FORMAT_PREFIX = {"VST 3": "vst3", "CLAP": "clap", "LV2": "lv2"}
+FORMATS = ("VST 3", "CLAP", "LV2", "AU")
+FORMAT_PREFIX = {"VST 3": "vst3", "CLAP": "clap", "LV2": "lv2", "AU": "au"}
 FORMAT_BLOCKS = (32, 512, 4096)
 
 
@@ -97,7 +101,8 @@ def main():
           "depend on the machine's load (memcpy's count depends on the copy routine that glibc picks under valgrind, "
           "which changes between 512 and 4096).")
     for key, what in (("module", "Module"), ("stereo module", "Stereo module"),
-                      ("clap", "CLAP file"), ("lv2", "LV2 library"), ("macos module", "macOS module")):
+                      ("clap", "CLAP file"), ("lv2", "LV2 library"), ("au", "AU test module"),
+                      ("macos module", "macOS module")):
         if key in context:
             print(f"\n{what}: `{context[key]}`")
     print()
@@ -150,7 +155,8 @@ def per_format(med, ins):
           "input on both channels); the VST 3 rows are the mono module and the stereo module, "
           "two bundles. Gliding: an Amount change every 4096 samples (a queue point at offset 0 for "
           "VST 3, a parameter event at time 0 for CLAP, the control port's new value before the run for "
-          "LV2, all the same value).\n")
+          "LV2, an immediate scheduled event at offset 0 for the AU, all the same value). The AU renders "
+          "through a render callback that hands it the input buffers.\n")
     print("| Format | Channels | Parameters | ns/sample, block 32 / 512 / 4096 | instructions/sample, 32 / 512 / 4096 |")
     print("|---|---|---|---|---|")
     for form in FORMATS:
@@ -172,9 +178,9 @@ def per_format(med, ins):
     def div(a, b):
         return a / b if a is not None and b is not None and b != 0 else None
 
-    # (a) CLAP and LV2 steady at block 512 against the VST 3 module.
+    # (a) CLAP, LV2 and AU steady at block 512 against the VST 3 module.
     base_t, base_i = t("module_steady", 512), i("module_steady", 512)
-    for form in ("CLAP", "LV2"):
+    for form in ("CLAP", "LV2", "AU"):
         n = format_entry(form, 1, "steady")
         r, ri = div(t(n, 512), base_t), div(i(n, 512), base_i)
         print(f"- (a) {form} steady, block 512, within 5 % of the VST 3 module per sample: time ratio "

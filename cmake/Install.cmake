@@ -9,6 +9,7 @@
 #   Linux    <prefix>/lib/clap/                     <prefix>/lib/lv2/
 #   macOS    <prefix>/Library/Audio/Plug-Ins/CLAP/  <prefix>/Library/Audio/Plug-Ins/LV2/
 #   Windows  <prefix>/Program Files/Common Files/CLAP/  <prefix>/Program Files/Common Files/LV2/
+# and, on macOS only, the Audio Unit in <prefix>/Library/Audio/Plug-Ins/Components/.
 # so `--prefix /usr` on Linux and `--prefix /` (or the drive root) elsewhere
 # reach the folders hosts scan. Both folders are cache variables.
 #
@@ -23,12 +24,16 @@
 #   Linux    ~/.clap/                         ~/.lv2/
 #   macOS    ~/Library/Audio/Plug-Ins/CLAP/   ~/Library/Audio/Plug-Ins/LV2/
 #   Windows  %LOCALAPPDATA%/Programs/Common/CLAP/   %APPDATA%/LV2/
+# and the Audio Unit in ~/Library/Audio/Plug-Ins/Components/.
 # Preset files go one level further down, into <vendor>/<plug-in name>/.
 
 # The user folders keep their environment references unexpanded: install()
 # writes them into the install script, which reads them when it runs.
 # The areas, in the order an installer offers them.
 set(LT_INSTALL_AREAS VST3 CLAP LV2 PRESETS)
+if(APPLE)
+  set(LT_INSTALL_AREAS VST3 CLAP LV2 AU PRESETS)
+endif()
 if(WIN32)
   # The two Windows roots under the prefix; the installer maps them to the
   # machine's own folders (%COMMONPROGRAMFILES%, %PROGRAMDATA%).
@@ -51,6 +56,7 @@ elseif(APPLE)
   set(_lt_lv2_default "Library/Audio/Plug-Ins/LV2")
   set(LT_USER_CLAP_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/CLAP")
   set(LT_USER_LV2_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/LV2")
+  set(LT_USER_AU_DIR "\$ENV{HOME}/Library/Audio/Plug-Ins/Components")
 else()
   set(_lt_vst3_default "lib/vst3")
   set(_lt_presets_default "share/vst3/presets")
@@ -83,6 +89,10 @@ set(LT_INSTALL_CLAP_DIR "${_lt_clap_default}" CACHE STRING
     "CLAP folder, relative to the install prefix (or absolute)")
 set(LT_INSTALL_LV2_DIR "${_lt_lv2_default}" CACHE STRING
     "LV2 folder, relative to the install prefix (or absolute)")
+if(APPLE)
+  set(LT_INSTALL_AU_DIR "Library/Audio/Plug-Ins/Components" CACHE STRING
+      "Audio Unit folder, relative to the install prefix (or absolute)")
+endif()
 
 # Installs `files` (build-time paths; generator expressions allowed) into
 # `subdir` of a format's folder (`area` VST3, CLAP or LV2) or of the VST 3

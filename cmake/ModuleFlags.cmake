@@ -23,7 +23,9 @@ endif()
 # names in the platform's export list (the files <prefix>windows.def,
 # <prefix>macos.exp and <prefix>linux.map in the format's folder `dir`), nothing at
 # run time but the system's C and math libraries, immediate binding and no
-# executable stack.
+# executable stack. A fourth argument HOST_IMPORTS leaves names open on Linux
+# for the loading program to provide (the Audio Unit's test build, whose
+# CoreFoundation comes from the test host).
 function(lanterfell_link_plugin target dir name)
   if(WIN32)
     target_sources(${target} PRIVATE ${dir}/${name}windows.def)
@@ -46,7 +48,7 @@ function(lanterfell_link_plugin target dir name)
       -static-libgcc -static-libstdc++)
     # Sanitizer runtimes live in the program that loads the module, so under
     # LT_SANITIZE the module's references to them stay open until it is loaded.
-    if(NOT LT_SANITIZE)
+    if(NOT LT_SANITIZE AND NOT "${ARGV3}" STREQUAL "HOST_IMPORTS")
       target_link_options(${target} PRIVATE "LINKER:-z,defs")
     endif()
     target_link_libraries(${target} PRIVATE m)

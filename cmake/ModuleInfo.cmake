@@ -40,7 +40,8 @@ function(_lt_check_texts)
   foreach(name LT_VENDOR LT_URL LT_EMAIL LT_PRODUCT_NAME LT_CONTROLLER_NAME LT_STEREO_PRODUCT_NAME
                LT_STEREO_CONTROLLER_NAME LT_BUNDLE_IDENTIFIER
                LT_PROCESSOR_CATEGORY LT_CONTROLLER_CATEGORY LT_PROCESSOR_SUBCATEGORIES
-               LT_SDK_VERSION LT_SDK_VERSION_8BIT LT_PRESETS_NAME LT_LICENSE_URI)
+               LT_SDK_VERSION LT_SDK_VERSION_8BIT LT_PRESETS_NAME LT_LICENSE_URI LT_AU_SUBTYPE LT_AU_MANUFACTURER
+               LT_AU_NAME)
     if("${${name}}" MATCHES "[\\\"]")
       message(FATAL_ERROR "${name} holds a quote or backslash, which the generated files do not escape")
     endif()

@@ -6,7 +6,7 @@
 #            (the MinGW build)                              ProgramData/VST3 Presets/...
 #            lanterfell-trem-<version>-windows-x86_64-setup.exe  the same, as an installer
 #                                                            (NSIS) with one component per area
-#   macOS    lanterfell-trem-<version>-macos-universal.zip  VST3/... CLAP/... LV2/... Presets/...
+#   macOS    lanterfell-trem-<version>-macos-universal.zip  VST3/... CLAP/... LV2/... Components/... Presets/...
 #            (the universal build)                          INSTALL.txt: where each goes
 # The .zip files hold LICENSE at their top.
 # The Linux .deb is not CPack's: it is built from debian/ with dpkg-buildpackage.
@@ -105,6 +105,7 @@ elseif(APPLE)
     "Library/Audio/Plug-Ins/VST3=VST3"
     "Library/Audio/Plug-Ins/CLAP=CLAP"
     "Library/Audio/Plug-Ins/LV2=LV2"
+    "Library/Audio/Plug-Ins/Components=Components"
     "Library/Audio/Presets=Presets")
   set(CPACK_LT_PRODUCT_NAME "${LT_PRODUCT_NAME}")
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackagingMacZip.cmake")

@@ -44,4 +44,14 @@ copies into it, keeping everything else there):
 ${terminal}
 For every user of the Mac, use /Library instead of ~/Library (with sudo).
 Then let your host rescan its plug-ins.
+
+The bundles are not notarized: a downloaded copy carries the quarantine
+attribute, and hosts do not load it until it is removed, once per bundle:
+
+  xattr -dr com.apple.quarantine ~/Library/Audio/Plug-Ins/Components/lanterfell_trem.component
+
+(and likewise for the VST3, CLAP and LV2 bundles you copied). Logic Pro
+and GarageBand find the Audio Unit in Components at their next start; if
+Logic does not list it, use Logic Pro > Settings > Plug-in Manager, select
+it and choose Reset & Rescan Selection.
 ")

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 shift 2
-targets=${*:-fuzz_state fuzz_value_text fuzz_process fuzz_call_order fuzz_preset fuzz_lv2 fuzz_clap}
+targets=${*:-fuzz_state fuzz_value_text fuzz_process fuzz_call_order fuzz_preset fuzz_lv2 fuzz_clap fuzz_au}
 
 # One target, run in the background: its line of the report goes to
 # BUILD_DIR/fuzz-TARGET.result, its status to BUILD_DIR/fuzz-TARGET.status.

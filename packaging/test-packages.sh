@@ -199,6 +199,8 @@ mtop=lanterfell-trem-$version-macos-universal
   done
   printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
     sed "s|^|$mtop/CLAP/lanterfell_trem.clap/Contents/|"
+  printf '%s\n' Info.plist PkgInfo MacOS/lanterfell_trem |
+    sed "s|^|$mtop/Components/lanterfell_trem.component/Contents/|"
   lv2_files lanterfell_trem.dylib | sed "s|^|$mtop/LV2/|"
   presets_under "$mtop/Presets"
   printf '%s\n' "$mtop/LICENSE" "$mtop/INSTALL.txt"; } >"$scratch/want-maczip"
@@ -219,7 +221,7 @@ same_presets "$scratch/maczip/$mtop/Presets" "macOS .zip"
 # Where each folder goes, in Finder's words and Terminal's.
 missing=""
 for pair in VST3=Library/Audio/Plug-Ins/VST3 CLAP=Library/Audio/Plug-Ins/CLAP LV2=Library/Audio/Plug-Ins/LV2 \
-            Presets=Library/Audio/Presets; do
+            Components=Library/Audio/Plug-Ins/Components Presets=Library/Audio/Presets; do
   folder=${pair%%=*}; place=${pair#*=}
   grep -q "^  $folder/ (.*)\$" "$scratch/maczip/$mtop/INSTALL.txt" && grep -q "^      into ~/$place/\$" "$scratch/maczip/$mtop/INSTALL.txt" &&
     grep -q "^  ditto $folder ~/$place\$" "$scratch/maczip/$mtop/INSTALL.txt" || missing="$missing $folder"

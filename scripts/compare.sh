@@ -1,6 +1,7 @@
 #!/bin/sh
 # The comparison stage: the render scenarios of every format, mono and stereo
-# (the VST 3 module, the CLAP plug-ins, the LV2 plug-ins), as the Linux x86-64
+# (the VST 3 module, the CLAP plug-ins, the LV2 plug-ins, the Audio Unit where a
+# build has it: not Windows), as the Linux x86-64
 # build renders them here and as the Windows build (under wine) and the Linux
 # arm64 build (under qemu) rendered them in their own stages' tests, and as
 # the macOS build's slices rendered them through the Mach-O loader in the
@@ -94,7 +95,7 @@ for other in "$@"; do
   break
 done
 last_bit=$(grep -c '^LAST-BIT' "$report" || true)
-echo "render scenarios of VST 3, CLAP and LV2 (mono, stereo) on $platforms: $formats_ok format renders identical to the Linux x86-64 VST 3 renders, $formats_failing failing$others; $last_bit with last-bit differences only$tampered_ok (report: $report)"
+echo "render scenarios of VST 3, CLAP, LV2 and the Audio Unit (mono, stereo) on $platforms: $formats_ok format renders identical to the Linux x86-64 VST 3 renders, $formats_failing failing$others; $last_bit with last-bit differences only$tampered_ok (report: $report)"
 if [ "$status" -ne 0 ]; then
   grep -E '^(DIFFERENT|MISSING)' "$report" | head -n 20
 fi

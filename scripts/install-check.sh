@@ -58,10 +58,16 @@ Contents/Resources/moduleinfo.json 644"
     system_lv2=Library/Audio/Plug-Ins/LV2; lv2_binary=$name.dylib
     clap="$name.clap/Contents/Info.plist 644
 $name.clap/Contents/MacOS/$name 755
-$name.clap/Contents/PkgInfo 644"; system_clap=Library/Audio/Plug-Ins/CLAP ;;
+$name.clap/Contents/PkgInfo 644"; system_clap=Library/Audio/Plug-Ins/CLAP
+    component="Contents/Info.plist 644
+Contents/MacOS/$name 755
+Contents/PkgInfo 644"; system_au=Library/Audio/Plug-Ins/Components ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 bundle=$(echo "$bundle" | LC_ALL=C sort)
+# The Audio Unit, on macOS only.
+component=$(echo "${component:-}" | LC_ALL=C sort)
+system_au=${system_au:-}
 clap=$(echo "$clap" | LC_ALL=C sort)
 # The LV2 bundle, when the build has one: the binary and the data files, the
 # presets only where the build could make them.
@@ -100,16 +106,18 @@ Velmorin/Lanterfell tremolo example (stereo)"
 # Checks the tree under `top` after one install: each VST 3 bundle in `vst3`
 # (relative to top) exactly, the same bytes as the build's (or the reference
 # tree's), the CLAP file (or bundle) in `clap_dir` and the LV2 bundle in
-# `lv2_dir` likewise, each plug-in's preset folder under `presets`, and every
-# other file there.
+# `lv2_dir` likewise, the Audio Unit bundle in `au_dir` (macOS), each
+# plug-in's preset folder under `presets`, and every other file there.
 check_tree() {
-  what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}
+  what=$1; top=$2; vst3=$3; presets=$4; clap_dir=$5; lv2_dir=${6:-}; au_dir=${7:-}
   if [ -n "$tree" ]; then
     ref_vst3=$reference/$vst3; ref_clap=$reference/$clap_dir; ref_lv2=$reference/$lv2_dir/$name.lv2
+    ref_au=$reference/$au_dir/$name.component
   else
-    ref_vst3=$build; ref_clap=$build; ref_lv2=$built_lv2
+    ref_vst3=$build; ref_clap=$build; ref_lv2=$built_lv2; ref_au=$build/$name.component
   fi
   same_files "$what" "$top/$clap_dir" "$ref_clap" "$clap"
+  [ -z "$au_dir" ] || same_files "$what" "$top/$au_dir/$name.component" "$ref_au" "$component"
   for m in $modules; do
     if [ ! -d "$top/$vst3/$m.vst3" ]; then
       fail "$what: no $top/$vst3/$m.vst3"
@@ -124,8 +132,8 @@ check_tree() {
   [ -z "$lv2" ] || same_files "$what" "$top/$lv2_dir/$name.lv2" "$ref_lv2" "$lv2"
   stray=$(cd "$top" && find . -type f -printf '%P\n' |
           grep -v -F -e "$vst3/lanterfell_trem.vst3/" -e "$vst3/lanterfell_trem_stereo.vst3/" -e "$presets/" -e "$clap_dir/" \
-            -e "${lv2_dir:-/}/$name.lv2/" || true)
-  [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2 and preset folders: $stray"
+            -e "${lv2_dir:-/}/$name.lv2/" -e "${au_dir:-/}/$name.component/" || true)
+  [ -z "$stray" ] || fail "$what: files outside the VST 3, CLAP, LV2, AU and preset folders: $stray"
 }
 
 # The folders the hosts of format `$1` scan on this platform, one a line; `$2`
@@ -141,16 +149,19 @@ scanned_folders() {
     macos:vst3|macos:clap|macos:lv2)
       f=$(echo "$1" | tr a-z A-Z)
       printf '%s\n' "/Library/Audio/Plug-Ins/$f" "$2/Library/Audio/Plug-Ins/$f" ;;
+    macos:au) printf '%s\n' /Library/Audio/Plug-Ins/Components "$2/Library/Audio/Plug-Ins/Components" ;;
   esac
 }
 # One line: where install `$1` put each format (the folders as the machine
 # sees them: `$2` the prefix or home, then the VST 3, CLAP and LV2 folders
-# under it), and whether hosts scan there; `$6` is the home folder.
+# under it), and whether hosts scan there; `$6` is the home folder, `$7` the
+# Audio Unit's folder under `$2` where the platform has one.
 print_where() {
-  what=$1; at=${2%/}; line=""
-  for pair in "vst3=VST 3=$3" "clap=CLAP=$4" "lv2=LV2=$5"; do
+  what=$1; at=${2%/}; home_dir=$6; line=""
+  set -- "vst3=VST 3=$3" "clap=CLAP=$4" "lv2=LV2=$5" ${7:+"au=AU=$7"}
+  for pair in "$@"; do
     format=${pair%%=*}; rest=${pair#*=}; label=${rest%%=*}; folder=$at/${rest#*=}
-    if scanned_folders "$format" "$6" | grep -qxF "$folder"; then
+    if scanned_folders "$format" "$home_dir" | grep -qxF "$folder"; then
       note="hosts scan it"
     elif [ "$platform:$format" = linux:clap ]; then
       note="CLAP hosts do NOT scan it: add it to CLAP_PATH (export CLAP_PATH=$folder), or install with --prefix /usr or --component user"
@@ -174,7 +185,7 @@ mkdir -p "$scratch"
 : >"$log"
 
 if [ -n "$tree" ]; then
-  check_tree "installed tree" "$tree" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
+  check_tree "installed tree" "$tree" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
   # The presets too, file for file, against the reference.
   got=$(cd "$tree/$system_presets" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort)
   want=$(cd "$reference/$system_presets" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort)
@@ -200,11 +211,11 @@ installer="cmake --install $build"
 
 # Packagers: the prefix a distribution uses, under a staging folder.
 install_into DESTDIR="$scratch/usr-stage" $installer --prefix /usr
-check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
-print_where "--prefix /usr" /usr "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+check_tree "--prefix /usr" "$scratch/usr-stage/usr" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
+print_where "--prefix /usr" /usr "$system_vst3" "$system_clap" "$system_lv2" "$HOME" "$system_au"
 install_into DESTDIR="$scratch/usr-local-stage" $installer --prefix /usr/local
-check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
-print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+check_tree "--prefix /usr/local" "$scratch/usr-local-stage/usr/local" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
+print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME" "$system_au"
 [ "$platform" != linux ] || print_where "--prefix /usr/local" /usr/local "$system_vst3" "$system_clap" "$system_lv2" "$HOME" |
   grep -q "CLAP in /usr/local/lib/clap (CLAP hosts do NOT scan it" || [ -n "${CLAP_PATH:-}" ] ||
   fail "--prefix /usr/local: the CLAP folder is not reported as one hosts do not scan"
@@ -214,8 +225,8 @@ plain_home=$scratch/plain-home
 install_into HOME="$plain_home" LOCALAPPDATA="$plain_home/AppData/Local" APPDATA="$plain_home/AppData/Roaming" \
   $installer --prefix "$scratch/prefix"
 [ ! -e "$plain_home" ] || fail "--prefix DIR also wrote into the user's folders: $(find "$plain_home" -type f)"
-check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2"
-[ "$platform" = linux ] || print_where "the same layout under the root (--prefix / or C:\\)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME"
+check_tree "--prefix DIR" "$scratch/prefix" "$system_vst3" "$system_presets" "$system_clap" "$system_lv2" "$system_au"
+[ "$platform" = linux ] || print_where "the same layout under the root (--prefix / or C:\\)" / "$system_vst3" "$system_clap" "$system_lv2" "$HOME" "$system_au"
 
 # The user's folders come from the environment at install time, whatever it
 # was at configure time; the prefix is not used.
@@ -223,22 +234,23 @@ home=$scratch/home
 case $platform in
   linux) user_top=$home; user_vst3=.vst3; user_presets=.vst3/presets; user_clap=.clap; user_lv2=.lv2 ;;
   macos) user_top=$home; user_vst3=Library/Audio/Plug-Ins/VST3; user_presets=Library/Audio/Presets
-         user_clap=Library/Audio/Plug-Ins/CLAP; user_lv2=Library/Audio/Plug-Ins/LV2 ;;
+         user_clap=Library/Audio/Plug-Ins/CLAP; user_lv2=Library/Audio/Plug-Ins/LV2
+         user_au=Library/Audio/Plug-Ins/Components ;;
   windows) user_top=$home; user_vst3=AppData/Local/Programs/Common/VST3; user_presets="AppData/Roaming/VST3 Presets"
            user_clap=AppData/Local/Programs/Common/CLAP; user_lv2=AppData/Roaming/LV2 ;;
 esac
 install_into HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user --prefix "$scratch/unused-prefix"
-check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
-print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home"
-print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" | grep -q -e NOT -e 'not a folder' &&
+check_tree "--component user" "$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2" "${user_au:-}"
+print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" "${user_au:-}"
+print_where "--component user" "$user_top" "$user_vst3" "$user_clap" "$user_lv2" "$home" "${user_au:-}" | grep -q -e NOT -e 'not a folder' &&
   fail "--component user: a user folder is reported as one hosts do not scan"
 [ ! -e "$scratch/unused-prefix" ] || fail "--component user wrote into the prefix: $(find "$scratch/unused-prefix" -type f)"
 # Staged under DESTDIR, once: the folders land inside the staging folder.
 stage=$scratch/user-stage
 install_into DESTDIR="$stage" HOME="$home" LOCALAPPDATA="$home/AppData/Local" APPDATA="$home/AppData/Roaming" \
   $installer --component user
-check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2"
+check_tree "--component user under DESTDIR" "$stage$user_top" "$user_vst3" "$user_presets" "$user_clap" "$user_lv2" "${user_au:-}"
 # Without the variable the folder would start at the root: the install stops
 # instead, and writes nothing.
 case $platform in

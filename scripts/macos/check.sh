@@ -7,6 +7,10 @@
 # PkgInfo, moduleinfo.json), for the mono and the stereo VST 3 bundle
 # (lanterfell_trem.vst3, lanterfell_trem_stereo.vst3); the same for the CLAP bundle lanterfell_trem.clap,
 # whose slices export clap_entry alone, and the LV2 bundle's universal dylib;
+# the Audio Unit lanterfell_trem.component, whose slices export its factory
+# function alone and import only what the stubs of libSystem, CoreFoundation
+# and AudioToolbox list, with its Info.plist read by a plist parser and
+# checked key by key;
 # every arm64 slice ad-hoc signed with page hashes that match its bytes. Usage: check.sh [build-dir] [reference moduleinfo.json]
 # The reference, when given (e.g. the Linux bundle's, which the tests compare
 # with its factory), must equal the macOS bundle's file byte for byte; the
@@ -40,16 +44,23 @@ lt_quiet "$log" cmake --build "$build" -j "$lt_jobs"
 
 slices="x86_64 arm64"
 
-# What the stub lists for one slice's target, one name a line.
+libsystem_stub=$root/cmake/darwin/usr/lib/libSystem.tbd
+frameworks=$root/cmake/darwin/System/Library/Frameworks
+au_stubs="$libsystem_stub $frameworks/CoreFoundation.framework/CoreFoundation.tbd
+  $frameworks/AudioToolbox.framework/AudioToolbox.tbd"
+
+# What the stubs (default: libSystem's) list for one slice's target, one name a line.
 stub_symbols() {
-  awk -v target="$1-macos" '
+  arch=$1; shift
+  [ $# -gt 0 ] || set -- "$libsystem_stub"
+  awk -v target="$arch-macos" '
     /^  - targets:/ { listed = index($0, target) > 0; next }
     /symbols:/ { collecting = 1 }
     collecting {
       line = $0; sub(/.*symbols:/, "", line); gsub(/[][,\047]/, " ", line)
       if (listed) print line
       if ($0 ~ /\]/) collecting = 0
-    }' "$root/cmake/darwin/usr/lib/libSystem.tbd" | tr -s ' ' '\n' | sed '/^$/d' | sort -u
+    }' "$@" | tr -s ' ' '\n' | sed '/^$/d' | sort -u
 }
 
 # The names on standard input that the stub does not list for the slice.
@@ -60,8 +71,11 @@ stub_symbols_missing() {
 
 # The slices of one universal bundle executable `$1`, which must export
 # exactly `$2`; `$3` names it in the report.
+# `$4`, when given, lists the libraries it may use (default: libSystem only)
+# and `$5` the stubs whose names it may import.
 check_slices() {
 binary=$1; expected=$2; what=$3
+libraries=${4:-/usr/lib/libSystem.B.dylib}; stubs=${5:-$libsystem_stub}
 archs=$(llvm-lipo-14 -archs "$binary" 2>&1 | sed 's/ *$//' || true)
 [ "$archs" = "$slices" ] && pass "$what: universal binary: $archs" || fail "$what: slices: '$archs', expected '$slices'"
 for arch in $slices; do
@@ -80,8 +94,10 @@ for arch in $slices; do
   cpu=$(echo "$arch" | tr a-z A-Z)
   echo "$header" | grep -q "$cpu .* BUNDLE " && pass "$what $arch: Mach-O bundle" || fail "$what $arch: not a Mach-O bundle: $header"
 
-  dylibs=$(llvm-objdump --macho --arch="$arch" --dylibs-used "$binary" | tail -n +2 | sed 's/^[[:space:]]*//; s/ (.*//')
-  [ "$dylibs" = "/usr/lib/libSystem.B.dylib" ] && pass "$what $arch: links libSystem only" || fail "$what $arch: libraries used: $dylibs"
+  dylibs=$(llvm-objdump --macho --arch="$arch" --dylibs-used "$binary" | tail -n +2 | sed 's/^[[:space:]]*//; s/ (.*//' |
+           sort | tr '\n' ' ' | sed 's/ $//')
+  want_dylibs=$(echo $libraries | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$dylibs" = "$want_dylibs" ] && pass "$what $arch: links only $dylibs" || fail "$what $arch: libraries used: $dylibs"
 
   exports=$(llvm-nm --arch="$arch" --extern-only --defined-only --just-symbol-name "$binary" | sort | tr '\n' ' ' | sed 's/ $//')
   [ "$exports" = "$expected" ] && pass "$what $arch: symbol table exports: $exports" || fail "$what $arch: symbol table exports: $exports"
@@ -90,7 +106,7 @@ for arch in $slices; do
 
   imports=$(llvm-nm --arch="$arch" --undefined-only --just-symbol-name "$binary" | sort -u)
   printf '%s\n' "$imports" >"$probe/imports"
-  unlisted=$(stub_symbols "$arch" | comm -13 - "$probe/imports" | tr '\n' ' ')
+  unlisted=$(stub_symbols "$arch" $stubs | comm -13 - "$probe/imports" | tr '\n' ' ')
   [ -n "$imports" ] && [ -z "$unlisted" ] && pass "$what $arch: imports only what the stub lists: $(echo $imports)" \
     || fail "$what $arch: imports not in the stub: '$unlisted'"
 done
@@ -100,6 +116,10 @@ for m in $modules; do
 done
 clap_bundle=$build/$name.clap
 check_slices "$clap_bundle/Contents/MacOS/$name" "_clap_entry" "$name.clap"
+au_bundle=$build/$name.component
+check_slices "$au_bundle/Contents/MacOS/$name" "_lanterfell_trem_au_factory" "$name.component" \
+  "/usr/lib/libSystem.B.dylib /System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation
+   /System/Library/Frameworks/AudioToolbox.framework/Versions/A/AudioToolbox" "$au_stubs"
 
 # The LV2 bundle: a universal dylib with the same two slices, exporting
 # lv2_descriptor alone, and its data files naming it.
@@ -131,7 +151,7 @@ grep -q "lv2:binary <$name.dylib>" "$lv2_bundle/manifest.ttl" && pass "LV2 manif
 
 # macOS loads arm64 code only with a signature whose page hashes match.
 python3 "$root/scripts/macos/check_signature.py" $(for m in $modules; do echo "$build/$m.vst3/Contents/MacOS/$m"; done) \
-  "$clap_bundle/Contents/MacOS/$name" "$lv2_binary" \
+  "$clap_bundle/Contents/MacOS/$name" "$au_bundle/Contents/MacOS/$name" "$lv2_binary" \
   >>"$report" 2>&1 && pass "arm64 slices: valid ad-hoc code signatures" || fail "arm64 slices: code signatures (see $report)"
 
 # The value on the line after <key>name</key>, as the skeleton writes it.
@@ -168,6 +188,19 @@ for entry in CFBundlePackageType=BNDL CFBundleExecutable=$name CFBundleIdentifie
   got=$(plist_value "$key" "$clap_bundle")
   [ "$got" = "$want" ] && pass "$name.clap: Info.plist $key $got" || fail "$name.clap: Info.plist $key is '$got', not '$want'"
 done
+
+# The component's Info.plist through a plist parser, key by key, and its
+# factory function among the slices' exports.
+for file in Info.plist PkgInfo MacOS/$name; do
+  [ -f "$au_bundle/Contents/$file" ] && pass "$name.component: Contents/$file" || fail "$name.component: missing Contents/$file"
+done
+[ "$(cat "$au_bundle/Contents/PkgInfo")" = "BNDL????" ] && pass "$name.component: PkgInfo BNDL????" || fail "$name.component: PkgInfo"
+if python3 "$root/scripts/macos/check_component_plist.py" "$au_bundle/Contents/Info.plist" "$name" 1.3.0.1 \
+     >>"$report" 2>&1; then
+  pass "$name.component: Info.plist, key by key"
+else
+  fail "$name.component: Info.plist (see $report)"
+fi
 
 if [ -n "$reference" ]; then
   for m in $modules; do

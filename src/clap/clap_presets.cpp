@@ -9,6 +9,7 @@
 
 #include "clap_plugin.h"
 #include "clap_texts.h"
+#include "core/preset_values.h"
 #include "core/state_blob.h"
 #include "core/factory_presets.h"
 #include "product_texts.h"
@@ -46,27 +47,12 @@ const FactoryPreset* presetOfKey(const char* key) {
     return nullptr;
 }
 
-// The blob of a preset, the bytes its .vstpreset file holds. make_presets
-// hands each of the row's values to a fresh VST 3 processor as a parameter
-// change of the controller's normalized value, in one block; the core maps it
-// back and adjusts it (coreApplyNormalized) under the process mode, and the
-// processor's getState writes the float32 results. The same steps on a core
-// of our own give the same bytes.
+// The blob of a preset, the bytes its .vstpreset file holds.
 // [any thread]
 void presetBlob(const FactoryPreset& preset, uint8_t (&blob)[kStateBlobSize]) {
     const double plain[kParameterCount] = {preset.rateHz, preset.amountPercent};  // by parameter index
-    double normalized[kParameterCount];
-    for (std::size_t row = 0; row < kParameterCount; ++row)
-        normalized[row] = plainToNormalized(parameterInData[row], plain[parameterInData[row].index]);
-    processorCore core{};
-    coreInit(core);
-    const fpControl hostModeBits = enterFlushDenormals();
-    const bool locked = coreBeginPass(core);
-    for (std::size_t row = 0; row < kParameterCount; ++row) coreApplyNormalized(core, row, normalized[row], locked);
-    coreEndPass(core, locked);
-    leaveFlushDenormals(hostModeBits);
     float values[kParameterCount];
-    coreSaveValues(core, values);
+    corePresetValues(plain, values);
     stateWriteBlob(blob, values);
 }
 

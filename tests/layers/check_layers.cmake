@@ -20,7 +20,7 @@ if(NOT SRC)
 endif()
 cmake_path(ABSOLUTE_PATH SRC NORMALIZE)
 
-set(formats vst3 clap lv2)
+set(formats vst3 clap lv2 au)
 set(allowed_platform platform)
 set(allowed_dsp dsp platform)
 set(allowed_params params platform)

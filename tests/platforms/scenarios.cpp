@@ -297,6 +297,7 @@ struct Output {
     Kind kind;
     std::vector<double> inputs;  // per element, for the sweeps
     std::function<bool(std::vector<uint8_t>&)> make;
+    bool someBuildsOnly = false;  // a format some builds lack: not looked for where missing
 };
 
 std::vector<Output> outputs(const std::vector<double>& extraRates) {
@@ -321,7 +322,8 @@ std::vector<Output> outputs(const std::vector<double>& extraRates) {
     for (Lv2ScenarioOutput& o : lv2ScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
 #endif
     for (ClapScenarioOutput& o : clapScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
-    for (FormatScenarioOutput& o : formatScenarioOutputs()) all.push_back({o.name, Kind::Audio, {}, std::move(o.make)});
+    for (FormatScenarioOutput& o : formatScenarioOutputs())
+        all.push_back({o.name, Kind::Audio, {}, std::move(o.make), o.someBuildsOnly});
     if (!extraRates.empty())
         all.push_back({"processor-rate-plain-extra.f32", Kind::Plain32, extraRates, [extraRates](std::vector<uint8_t>& out) {
                            return processorPlains(kRateId, extraRates, out);
@@ -456,7 +458,9 @@ int compare(const std::string& dirA, const std::string& dirB) {
     int same = 0;
     for (const Output& o : outputs(extraRates)) {
         std::vector<uint8_t> a, b;
-        if (!readFile(dirA + "/" + o.name, a) || !readFile(dirB + "/" + o.name, b)) {
+        const bool inA = readFile(dirA + "/" + o.name, a), inB = readFile(dirB + "/" + o.name, b);
+        if (o.someBuildsOnly && (!inA || !inB)) continue;
+        if (!inA || !inB) {
             std::printf("MISSING %s\n", o.name.c_str());
             ++failing;
             continue;
@@ -507,9 +511,14 @@ int renderInstalled(const std::string& dir, const std::vector<std::string>& file
 int compareFormats(const std::string& referenceDir, const std::string& dir) {
     int failing = 0;
     int same = 0;
+    int notBuilt = 0;
     for (const FormatScenarioOutput& o : formatScenarioOutputs()) {
         std::vector<uint8_t> got, want;
         bool found = readFile(dir + "/" + o.name, got);
+        if (!found && o.someBuildsOnly) {
+            ++notBuilt;
+            continue;
+        }
         const std::vector<std::string> sources = o.sameAs.empty() ? std::vector<std::string>{o.name} : o.sameAs;
         for (const std::string& source : sources) {
             std::vector<uint8_t> part;
@@ -529,7 +538,8 @@ int compareFormats(const std::string& referenceDir, const std::string& dir) {
                         o.name.c_str(), got.size(), want.size(), first, first / 4);
         }
     }
-    std::printf("%d renders identical to the reference's VST 3 renders, %d failing\n", same, failing);
+    std::printf("%d renders identical to the reference's VST 3 renders (%d of a format not built there), %d failing\n",
+                same, notBuilt, failing);
     return failing == 0 ? 0 : 1;
 }
 

@@ -8,7 +8,10 @@
 //     them, at their samples;
 //   - LV2 gets the VST 3 block boundaries as its runs and, at each run, the
 //     float32 plain values that the VST 3 module stores for the normalized
-//     values (normalized-to-plain mapping, plain value adjustment, float32).
+//     values (normalized-to-plain mapping, plain value adjustment, float32);
+//   - the Audio Unit gets the scenario's own renders, its input through a
+//     render callback, and those float32 plain values as immediate events
+//     inside them, at their samples.
 // A stereo render is channel A's output then channel B's, each to equal the
 // mono VST 3 module's render of that channel's input; the stereo VST 3 module
 // gets the mono module's calls with both channels in each.
@@ -24,6 +27,9 @@
 #include "host/vst3_modules.h"
 #ifdef LT_SCENARIOS_LV2
 #include "host/lv2_host.h"
+#endif
+#ifdef LT_SCENARIOS_AU
+#include "host/au_host.h"
 #endif
 #include "params/parameters.h"
 
@@ -119,6 +125,12 @@ LastAt changesAt(const FormatScenario& s, int64_t at) {
     return last;
 }
 
+// The float32 plain value the VST 3 module stores for a change.
+float plainOf(const Change& c) {
+    const ParameterInData& data = parameterInData[c.row];
+    return static_cast<float>(adjustPlainValue(data, normalizedToPlain(data, c.normalized)));
+}
+
 void append(std::vector<uint8_t>& out, const float* samples, std::size_t n) {
     const std::size_t at = out.size();
     out.resize(at + n * sizeof(float));
@@ -195,8 +207,7 @@ bool renderLv2(const FormatScenario& s, uint32_t channels, std::vector<uint8_t>&
         const LastAt last = changesAt(s, at);
         for (std::size_t row = 0; row < kParameterCount; ++row) {
             if (!last.set[row]) continue;
-            const ParameterInData& data = parameterInData[row];
-            plain[row] = static_cast<float>(adjustPlainValue(data, normalizedToPlain(data, last.value[row])));
+            plain[row] = plainOf({at, row, last.value[row]});
         }
         for (std::size_t row = 0; row < kParameterCount; ++row) plugin.controls[parameterInData[row].index] = plain[row];
         const float* xs[2];
@@ -207,6 +218,31 @@ bool renderLv2(const FormatScenario& s, uint32_t channels, std::vector<uint8_t>&
         }
         plugin.connectAudio(xs, ys);
         plugin.run(n);
+    }
+    for (uint32_t c = 0; c < channels; ++c) append(out, rendered[c].data(), rendered[c].size());
+    return true;
+}
+#endif
+
+#ifdef LT_SCENARIOS_AU
+bool renderAu(const FormatScenario& s, uint32_t channels, std::vector<uint8_t>& out) {
+    host::AuSignal signal;
+    for (uint32_t c = 0; c < channels; ++c) {
+        signal.channels[c].resize(static_cast<std::size_t>(s.samples));
+        for (int64_t i = 0; i < s.samples; ++i) signal.channels[c][static_cast<std::size_t>(i)] = inputSample(i, c);
+    }
+    host::AuUnit unit;
+    if (!unit.start(channels, s.sampleRate, signal, 4096)) return false;
+    std::vector<float> rendered[2];
+    std::size_t next = 0;
+    for (int64_t at = 0; at < s.samples;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(s.blocks[next++ % s.blocks.size()], s.samples - at));
+        std::vector<au::AudioUnitParameterEvent> events;
+        for (const Change& c : s.changes)
+            if (c.at >= at && c.at < at + n)
+                events.push_back(host::immediateEvent(parameterInfo[c.row].id, static_cast<uint32_t>(c.at - at), plainOf(c)));
+        if (unit.schedule(events) != au::noErr || unit.render(n, rendered) != au::noErr) return false;
+        at += n;
     }
     for (uint32_t c = 0; c < channels; ++c) append(out, rendered[c].data(), rendered[c].size());
     return true;
@@ -232,6 +268,11 @@ std::vector<FormatScenarioOutput> formatScenarioOutputs() {
 #ifdef LT_SCENARIOS_LV2
         outputs.push_back({base + ".lv2-mono.f32", {a}, [&s](std::vector<uint8_t>& out) { return renderLv2(s, 1, out); }});
         outputs.push_back({base + ".lv2-stereo.f32", {a, b}, [&s](std::vector<uint8_t>& out) { return renderLv2(s, 2, out); }});
+#endif
+#ifdef LT_SCENARIOS_AU
+        // Not built for Windows: where a build has no Audio Unit, its renders are not looked for.
+        outputs.push_back({base + ".au-mono.f32", {a}, [&s](std::vector<uint8_t>& out) { return renderAu(s, 1, out); }, true});
+        outputs.push_back({base + ".au-stereo.f32", {a, b}, [&s](std::vector<uint8_t>& out) { return renderAu(s, 2, out); }, true});
 #endif
     }
     return outputs;

@@ -13,6 +13,9 @@ struct FormatScenarioOutput {
     // equal; empty for a VST 3 render itself.
     std::vector<std::string> sameAs;
     std::function<bool(std::vector<uint8_t>&)> make;  // false if a plug-in refused a call
+    // Only some platforms' builds have this format: a folder without the
+    // file is not counted against it.
+    bool someBuildsOnly = false;
 };
 
 std::vector<FormatScenarioOutput> formatScenarioOutputs();
