@@ -157,35 +157,63 @@ OSStatus auRemovePropertyListenerWithUserData(void* self, AudioUnitPropertyID id
     return removeListeners(self, id, proc, userData, false);
 }
 
-// Render notifications are read by the render thread under a lock of their own,
-// which it only tries: a render that meets a change in progress skips them.
-// [control thread]
-OSStatus auAddRenderNotify(void* self, AURenderCallback proc, void* userData) {
-    if (proc == nullptr) return kAudio_ParamError;
-    auEffect* effect = auEffectFrom(self);
-    lockFlag(effect->renderNotifyLock);
-    const bool room = effect->renderNotifyCount < kAuMaxRenderNotify;
-    if (room) {
-        effect->renderNotify[effect->renderNotifyCount] = {proc, userData};
+// Adds or removes one render notification in the list itself.
+// [holding renderNotifyLock]
+OSStatus changeRenderNotify(auEffect* effect, const AURenderCallbackStruct& notify, bool add) {
+    if (add) {
+        if (effect->renderNotifyCount >= kAuMaxRenderNotify) return kAudio_MemFullError;
+        effect->renderNotify[effect->renderNotifyCount] = notify;
         auStore(effect->renderNotifyCount, effect->renderNotifyCount + 1);
+        return noErr;
     }
-    unlockFlag(effect->renderNotifyLock);
-    return room ? noErr : kAudio_MemFullError;
-}
-
-// [control thread]
-OSStatus auRemoveRenderNotify(void* self, AURenderCallback proc, void* userData) {
-    auEffect* effect = auEffectFrom(self);
-    lockFlag(effect->renderNotifyLock);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < effect->renderNotifyCount; ++i) {
         const AURenderCallbackStruct& n = effect->renderNotify[i];
-        if (n.inputProc == proc && n.inputProcRefCon == userData) continue;
+        if (n.inputProc == notify.inputProc && n.inputProcRefCon == notify.inputProcRefCon) continue;
         effect->renderNotify[kept++] = n;
     }
     auStore(effect->renderNotifyCount, kept);
-    unlockFlag(effect->renderNotifyLock);
     return noErr;
+}
+
+// Render notifications are read by the render thread under a lock of their
+// own, which it only tries: a render that meets a change in progress skips
+// them. A change asked for while it calls them (from one of them, on the
+// render thread, or from another thread) is made at the end of that round;
+// an add is refused at once if the list would be full.
+// [any thread, also inside a render notification]
+OSStatus editRenderNotify(void* self, AURenderCallback proc, void* userData, bool add) {
+    if (proc == nullptr && add) return kAudio_ParamError;
+    auEffect* effect = auEffectFrom(self);
+    const AURenderCallbackStruct notify = {proc, userData};
+    lockFlag(effect->renderNotifyChangeLock);
+    if (auLoad(effect->renderNotifying) != 0) {
+        uint32_t adds = 0;
+        for (uint32_t i = 0; i < effect->renderNotifyChangeCount; ++i) adds += effect->renderNotifyChanges[i].add ? 1 : 0;
+        const bool room = effect->renderNotifyChangeCount < kAuMaxRenderNotifyChanges &&
+                          (!add || auLoad(effect->renderNotifyCount) + adds < kAuMaxRenderNotify);
+        if (room) {
+            effect->renderNotifyChanges[effect->renderNotifyChangeCount] = {notify, add};
+            auStore(effect->renderNotifyChangeCount, effect->renderNotifyChangeCount + 1);
+        }
+        unlockFlag(effect->renderNotifyChangeLock);
+        return room ? noErr : kAudio_MemFullError;
+    }
+    unlockFlag(effect->renderNotifyChangeLock);
+    lockFlag(effect->renderNotifyLock);
+    const OSStatus status = changeRenderNotify(effect, notify, add);
+    unlockFlag(effect->renderNotifyLock);
+    return status;
+}
+
+// [any thread, also inside a render notification]
+OSStatus auAddRenderNotify(void* self, AURenderCallback proc, void* userData) {
+    return editRenderNotify(self, proc, userData, true);
+}
+
+// [any thread, also inside a render notification]
+OSStatus auRemoveRenderNotify(void* self, AURenderCallback proc, void* userData) {
+    return editRenderNotify(self, proc, userData, false);
 }
 
 // Each selector's function under the exact prototype the host casts it to.
@@ -239,6 +267,13 @@ bool auDataRowOfId(AudioUnitParameterID id, std::size_t& row) {
     if (found == nullptr) return false;
     row = dataRowOf(found);
     return true;
+}
+
+// [render thread or control thread, holding renderNotifyLock and renderNotifyChangeLock]
+void auApplyRenderNotifyChanges(auEffect* effect) {
+    for (uint32_t i = 0; i < effect->renderNotifyChangeCount; ++i)
+        changeRenderNotify(effect, effect->renderNotifyChanges[i].notify, effect->renderNotifyChanges[i].add);
+    auStore(effect->renderNotifyChangeCount, 0u);
 }
 
 // The listeners are copied first, so that one may remove itself.

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -550,6 +555,53 @@ TEST(AuRender, RenderNotificationsBeforeAndAfter) {
     ASSERT_EQ(unit.method<RenderNotifyProc>(kSelectRemoveRenderNotify)(unit.self(), &Notes::proc, &notes), noErr);
     ASSERT_EQ(unit.render(64), noErr);
     EXPECT_EQ(notes.flags.size(), 4u);
+}
+
+// A host may change its render notifications from inside one, on the render
+// thread (to listen for one render only, say): the render goes on, the change
+// takes effect from the next notification round.
+struct SelfEditingNote {
+    AuUnit* unit = nullptr;
+    Notes* added = nullptr;
+    int calls = 0;
+    OSStatus removed = -1, adding = -1;
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t, uint32_t,
+                         AudioBufferList*) {
+        auto* note = static_cast<SelfEditingNote*>(refCon);
+        if (++note->calls == 1) {
+            note->adding = note->unit->addRenderNotify(&Notes::proc, note->added);
+            note->removed = note->unit->method<RenderNotifyProc>(kSelectRemoveRenderNotify)(note->unit->self(),
+                                                                                           &SelfEditingNote::proc, note);
+        }
+        return noErr;
+    }
+};
+
+TEST(AuRender, RenderNotificationsChangedFromInsideOne) {
+    AuSignal signal = signalOf(256, 1);
+    AuUnit unit;
+    Notes added;
+    SelfEditingNote note{&unit, &added};
+    ASSERT_EQ(unit.addRenderNotify(&SelfEditingNote::proc, &note), noErr);
+    ASSERT_TRUE(unit.start(1, 44100, signal, 64));
+    // A render that never returns fails the test instead of hanging it.
+    std::promise<OSStatus> first;
+    std::future<OSStatus> done = first.get_future();
+    std::thread([&unit, &first] { first.set_value(unit.render(64)); }).detach();
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the render hangs when a notification adds or removes one";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    EXPECT_EQ(done.get(), noErr);
+    EXPECT_EQ(note.adding, noErr);
+    EXPECT_EQ(note.removed, noErr);
+    EXPECT_EQ(note.calls, 1);  // removed before the post-render round
+    EXPECT_EQ(added.flags, (std::vector<AudioUnitRenderActionFlags>{kRenderActionPostRender}));
+    ASSERT_EQ(unit.render(64), noErr);
+    EXPECT_EQ(note.calls, 1);
+    EXPECT_EQ(added.flags, (std::vector<AudioUnitRenderActionFlags>{kRenderActionPostRender, kRenderActionPreRender,
+                                                                    kRenderActionPostRender}));
 }
 
 }  // namespace
