@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <cmath>
@@ -205,6 +206,35 @@ TEST(AuRender, InputThroughAConnection) {
               kAudioUnitErr_InvalidElement);
     EXPECT_EQ(unit.set(kPropMakeConnection, kScopeInput, 0, AudioUnitConnection{source.unit(), 1, 0}),
               kAudioUnitErr_InvalidElement);
+}
+
+// While a connection feeds the input, its source decides the input's format:
+// the host cannot write another one there, the output stays writable.
+TEST(AuRender, ConnectedInputFormatIsTheSources) {
+    AuUnit source;
+    ASSERT_EQ(source.set(kPropStreamFormat, kScopeOutput, 0, AuUnit::format(2, 48000)), noErr);
+    AuUnit unit;
+    ASSERT_EQ(unit.set(kPropMakeConnection, kScopeInput, 0, AudioUnitConnection{source.unit(), 0, 0}), noErr);
+    const AudioStreamBasicDescription sources = AuUnit::format(2, 48000);
+    for (AudioUnitPropertyID id : {kPropStreamFormat, kPropSampleRate}) {
+        uint32_t size = 0;
+        Boolean writable = 1;
+        ASSERT_EQ(unit.propertyInfo(id, kScopeInput, 0, &size, &writable), noErr);
+        EXPECT_EQ(writable, 0) << id;
+        ASSERT_EQ(unit.propertyInfo(id, kScopeOutput, 0, &size, &writable), noErr);
+        EXPECT_EQ(writable, 1) << id;
+    }
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeInput, 0, AuUnit::format(1, 48000)), kAudioUnitErr_PropertyNotWritable);
+    EXPECT_EQ(unit.set(kPropSampleRate, kScopeInput, 0, Float64{44100}), kAudioUnitErr_PropertyNotWritable);
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeInput, 0, sources), noErr);  // the same: no change
+    EXPECT_EQ(unit.set(kPropSampleRate, kScopeInput, 0, Float64{48000}), noErr);
+    AudioStreamBasicDescription in{};
+    ASSERT_EQ(unit.get(kPropStreamFormat, kScopeInput, 0, in), noErr);
+    EXPECT_EQ(std::memcmp(&in, &sources, sizeof in), 0);
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeOutput, 0, sources), noErr);
+    // Disconnected, the host writes it again.
+    ASSERT_EQ(unit.set(kPropMakeConnection, kScopeInput, 0, AudioUnitConnection{nullptr, 0, 0}), noErr);
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeInput, 0, AuUnit::format(1, 48000)), noErr);
 }
 
 // A callback that puts its own buffers into the list, and one that gets none
