@@ -6,6 +6,7 @@
 // failing with its error and writing nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -632,6 +633,55 @@ TEST(AuRender, RenderNotificationsChangedFromInsideOne) {
     EXPECT_EQ(note.calls, 1);
     EXPECT_EQ(added.flags, (std::vector<AudioUnitRenderActionFlags>{kRenderActionPostRender, kRenderActionPreRender,
                                                                     kRenderActionPostRender}));
+}
+
+// A notification that takes itself out and puts itself back at every call,
+// on the render thread, while the control thread adds and removes another
+// one: no render waits for good, and the list ends as the changes left it.
+struct Rejoining {
+    AuUnit* unit = nullptr;
+    std::atomic<int> calls{0};
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t, uint32_t,
+                         AudioBufferList*) {
+        auto* r = static_cast<Rejoining*>(refCon);
+        ++r->calls;
+        r->unit->method<RenderNotifyProc>(kSelectRemoveRenderNotify)(r->unit->self(), &Rejoining::proc, r);
+        r->unit->addRenderNotify(&Rejoining::proc, r);
+        return noErr;
+    }
+};
+
+TEST(AuRenderConcurrency, RenderNotificationsChangedWhileRendering) {
+    AuSignal signal = signalOf(64, 1);
+    AuUnit unit;
+    Rejoining rejoining;
+    rejoining.unit = &unit;
+    Notes other;
+    ASSERT_EQ(unit.addRenderNotify(&Rejoining::proc, &rejoining), noErr);
+    ASSERT_TRUE(unit.start(1, 44100, signal, 64));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread renderer([&] {
+        while (!stop.load()) {
+            unit.sampleTime = 0;
+            if (unit.render(64) != noErr) ++failures;
+        }
+    });
+    const auto remove = unit.method<RenderNotifyProc>(kSelectRemoveRenderNotify);
+    for (int i = 0; i < 2000; ++i) {
+        if (unit.addRenderNotify(&Notes::proc, &other) != noErr) ++failures;
+        if (remove(unit.self(), &Notes::proc, &other) != noErr) ++failures;
+    }
+    stop = true;
+    renderer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(rejoining.calls.load(), 0);
+    // Only the one that rejoins is left: one more render calls it before and after.
+    other.flags.clear();
+    const int before = rejoining.calls.load();
+    ASSERT_EQ(unit.render(64), noErr);
+    EXPECT_EQ(rejoining.calls.load() - before, 2);
+    EXPECT_TRUE(other.flags.empty());
 }
 
 }  // namespace
