@@ -219,8 +219,7 @@ OSStatus renderBody(auEffect* effect, AudioUnitRenderActionFlags* flags, const A
 
 // One round of the render notifications, with the changes that waited for
 // it made first and those asked for during it made after it. A round that
-// meets a change being made skips the calls; one that cannot make the
-// changes after it leaves them for the next round's start.
+// meets a change being made skips the calls.
 // [render thread]
 void notifyRender(auEffect* effect, AudioUnitRenderActionFlags flags, const AudioTimeStamp* timeStamp, uint32_t bus,
                   uint32_t frames, AudioBufferList* ioData) {
@@ -237,10 +236,14 @@ void notifyRender(auEffect* effect, AudioUnitRenderActionFlags flags, const Audi
         AudioUnitRenderActionFlags f = flags;
         effect->renderNotify[i].inputProc(effect->renderNotify[i].inputProcRefCon, &f, timeStamp, bus, frames, ioData);
     }
+    // Changes still queued when the lock is busy are made by the next change
+    // or the next round, before anything else.
     if (tryLockFlag(effect->renderNotifyChangeLock)) {
         auApplyRenderNotifyChanges(effect);
         auStore(effect->renderNotifying, 0u);
         unlockFlag(effect->renderNotifyChangeLock);
+    } else {
+        auStore(effect->renderNotifying, 0u);
     }
     unlockFlag(effect->renderNotifyLock);
 }

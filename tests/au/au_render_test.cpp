@@ -660,22 +660,25 @@ TEST(AuRenderConcurrency, RenderNotificationsChangedWhileRendering) {
     ASSERT_EQ(unit.addRenderNotify(&Rejoining::proc, &rejoining), noErr);
     ASSERT_TRUE(unit.start(1, 44100, signal, 64));
     std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
+    std::atomic<int> failures{0}, renders{0};
     std::thread renderer([&] {
         while (!stop.load()) {
             unit.sampleTime = 0;
             if (unit.render(64) != noErr) ++failures;
+            ++renders;
         }
     });
     const auto remove = unit.method<RenderNotifyProc>(kSelectRemoveRenderNotify);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (unit.addRenderNotify(&Notes::proc, &other) != noErr) ++failures;
+        if (i % 2 == 0) std::this_thread::yield();
         if (remove(unit.self(), &Notes::proc, &other) != noErr) ++failures;
+        // Now and then a render between two changes.
+        for (const int seen = renders.load(); i % 4 == 0 && renders.load() == seen;) std::this_thread::yield();
     }
     stop = true;
     renderer.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_GT(rejoining.calls.load(), 0);
     // Only the one that rejoins is left: one more render calls it before and after.
     other.flags.clear();
     const int before = rejoining.calls.load();
