@@ -28,6 +28,7 @@ inline constexpr uint32_t kAuDefaultMaxFrames = 1156;
 inline constexpr uint32_t kAuMaxEvents = 256;     // scheduled for one render
 inline constexpr uint32_t kAuMaxListeners = 64;
 inline constexpr uint32_t kAuMaxRenderNotify = 8;
+inline constexpr uint32_t kAuMaxRenderNotifyChanges = 2 * kAuMaxRenderNotify;  // a full list's removes and adds
 inline constexpr uint32_t kAuRampStep = 64;       // a ramp's value is renewed at least this often
 inline constexpr double kAuDefaultSampleRate = 44100.0;
 inline constexpr std::size_t kAuFactoryPresetCount = std::size(presets::factoryPresets);
@@ -36,6 +37,13 @@ struct auListener {
     au::AudioUnitPropertyID id;
     au::AudioUnitPropertyListenerProc proc;
     void* userData;
+};
+
+// An add or a remove of a render notification that waits for the round of
+// notifications in progress to end.
+struct auRenderNotifyChange {
+    au::AURenderCallbackStruct notify;
+    bool add;
 };
 
 // One side's bus: its stream format and, for the input, where it comes from.
@@ -81,6 +89,14 @@ struct auEffect {
     uint8_t renderNotifyLock;  // the render thread only tries it
     uint32_t renderNotifyCount;
     au::AURenderCallbackStruct renderNotify[kAuMaxRenderNotify];
+    // While the render thread calls the notifications (1 in renderNotifying),
+    // a change, perhaps from inside one of them, waits here for the round's
+    // end: the list is not changed under the calls, and the render thread never
+    // waits for a lock it holds itself.
+    uint8_t renderNotifyChangeLock;  // held for a few stores; the render thread only tries it
+    uint32_t renderNotifying;
+    uint32_t renderNotifyChangeCount;
+    auRenderNotifyChange renderNotifyChanges[kAuMaxRenderNotifyChanges];
 
     processorCore core;
 };
@@ -119,6 +135,10 @@ bool auDataRowOfId(au::AudioUnitParameterID id, std::size_t& row);
 // Tells the listeners of `id` (scope and element as given).
 // [control thread]
 void auNotify(auEffect* effect, au::AudioUnitPropertyID id, au::AudioUnitScope scope, au::AudioUnitElement element);
+
+// Makes the render-notification changes that waited for a round's end.
+// [render thread or control thread, holding renderNotifyLock and renderNotifyChangeLock]
+void auApplyRenderNotifyChanges(auEffect* effect);
 
 // The selector functions of the other files.
 // [control thread]

@@ -157,35 +157,106 @@ OSStatus auRemovePropertyListenerWithUserData(void* self, AudioUnitPropertyID id
     return removeListeners(self, id, proc, userData, false);
 }
 
-// Render notifications are read by the render thread under a lock of their own,
-// which it only tries: a render that meets a change in progress skips them.
-// [control thread]
-OSStatus auAddRenderNotify(void* self, AURenderCallback proc, void* userData) {
-    if (proc == nullptr) return kAudio_ParamError;
-    auEffect* effect = auEffectFrom(self);
-    lockFlag(effect->renderNotifyLock);
-    const bool room = effect->renderNotifyCount < kAuMaxRenderNotify;
-    if (room) {
-        effect->renderNotify[effect->renderNotifyCount] = {proc, userData};
-        auStore(effect->renderNotifyCount, effect->renderNotifyCount + 1);
-    }
-    unlockFlag(effect->renderNotifyLock);
-    return room ? noErr : kAudio_MemFullError;
+// [any thread]
+bool sameNotify(const AURenderCallbackStruct& a, const AURenderCallbackStruct& b) {
+    return a.inputProc == b.inputProc && a.inputProcRefCon == b.inputProcRefCon;
 }
 
-// [control thread]
-OSStatus auRemoveRenderNotify(void* self, AURenderCallback proc, void* userData) {
-    auEffect* effect = auEffectFrom(self);
-    lockFlag(effect->renderNotifyLock);
+// Adds or removes one render notification in the list itself.
+// [holding renderNotifyLock]
+OSStatus changeRenderNotify(auEffect* effect, const AURenderCallbackStruct& notify, bool add) {
+    if (add) {
+        if (effect->renderNotifyCount >= kAuMaxRenderNotify) return kAudio_MemFullError;
+        effect->renderNotify[effect->renderNotifyCount] = notify;
+        auStore(effect->renderNotifyCount, effect->renderNotifyCount + 1);
+        return noErr;
+    }
     uint32_t kept = 0;
     for (uint32_t i = 0; i < effect->renderNotifyCount; ++i) {
         const AURenderCallbackStruct& n = effect->renderNotify[i];
-        if (n.inputProc == proc && n.inputProcRefCon == userData) continue;
+        if (sameNotify(n, notify)) continue;
         effect->renderNotify[kept++] = n;
     }
     auStore(effect->renderNotifyCount, kept);
-    unlockFlag(effect->renderNotifyLock);
     return noErr;
+}
+
+// The entries of the list that are `notify`.
+// [holding renderNotifyLock or renderNotifyChangeLock]
+uint32_t listedTimes(const auEffect* effect, const AURenderCallbackStruct& notify) {
+    uint32_t times = 0;
+    for (uint32_t i = 0; i < effect->renderNotifyCount; ++i) times += sameNotify(effect->renderNotify[i], notify) ? 1 : 0;
+    return times;
+}
+
+// Queues a change for the end of the round in progress. The queue holds, per
+// notification, at most one remove (of one the list holds) and the adds after
+// it: a remove takes back the adds queued before it. So it never holds more
+// than a full list's removes and adds, and a remove always finds room.
+// [holding renderNotifyChangeLock, while the render thread notifies]
+OSStatus deferRenderNotify(auEffect* effect, const AURenderCallbackStruct& notify, bool add) {
+    auRenderNotifyChange* queue = effect->renderNotifyChanges;
+    uint32_t queued = effect->renderNotifyChangeCount;
+    if (add) {
+        // The list's length once the queue is applied, with this add.
+        int64_t length = int64_t{effect->renderNotifyCount} + 1;
+        for (uint32_t i = 0; i < queued; ++i)
+            length += queue[i].add ? 1 : -int64_t{listedTimes(effect, queue[i].notify)};
+        if (length > int64_t{kAuMaxRenderNotify} || queued >= kAuMaxRenderNotifyChanges) return kAudio_MemFullError;
+        queue[queued++] = {notify, true};
+    } else {
+        uint32_t kept = 0;
+        bool removeQueued = false;
+        for (uint32_t i = 0; i < queued; ++i) {
+            if (!sameNotify(queue[i].notify, notify)) {
+                queue[kept++] = queue[i];
+            } else if (!queue[i].add) {
+                removeQueued = true;
+                queue[kept++] = queue[i];
+            }
+        }
+        queued = kept;
+        if (!removeQueued && listedTimes(effect, notify) > 0 && queued < kAuMaxRenderNotifyChanges)
+            queue[queued++] = {notify, false};
+    }
+    auStore(effect->renderNotifyChangeCount, queued);
+    return noErr;
+}
+
+// Render notifications are read by the render thread under a lock of their
+// own, which it only tries: a render that meets a change in progress skips
+// them. A change asked for while it calls them (from one of them, on the
+// render thread, or from another thread) waits in a queue for the end of that
+// round; any other change is made at once, after those still queued.
+// [any thread, also inside a render notification]
+OSStatus editRenderNotify(void* self, AURenderCallback proc, void* userData, bool add) {
+    if (proc == nullptr && add) return kAudio_ParamError;
+    auEffect* effect = auEffectFrom(self);
+    const AURenderCallbackStruct notify = {proc, userData};
+    lockFlag(effect->renderNotifyChangeLock);
+    if (auLoad(effect->renderNotifying) != 0) {
+        const OSStatus status = deferRenderNotify(effect, notify, add);
+        unlockFlag(effect->renderNotifyChangeLock);
+        return status;
+    }
+    unlockFlag(effect->renderNotifyChangeLock);
+    lockFlag(effect->renderNotifyLock);
+    lockFlag(effect->renderNotifyChangeLock);
+    auApplyRenderNotifyChanges(effect);
+    const OSStatus status = changeRenderNotify(effect, notify, add);
+    unlockFlag(effect->renderNotifyChangeLock);
+    unlockFlag(effect->renderNotifyLock);
+    return status;
+}
+
+// [any thread, also inside a render notification]
+OSStatus auAddRenderNotify(void* self, AURenderCallback proc, void* userData) {
+    return editRenderNotify(self, proc, userData, true);
+}
+
+// [any thread, also inside a render notification]
+OSStatus auRemoveRenderNotify(void* self, AURenderCallback proc, void* userData) {
+    return editRenderNotify(self, proc, userData, false);
 }
 
 // Each selector's function under the exact prototype the host casts it to.
@@ -239,6 +310,13 @@ bool auDataRowOfId(AudioUnitParameterID id, std::size_t& row) {
     if (found == nullptr) return false;
     row = dataRowOf(found);
     return true;
+}
+
+// [render thread or control thread, holding renderNotifyLock and renderNotifyChangeLock]
+void auApplyRenderNotifyChanges(auEffect* effect) {
+    for (uint32_t i = 0; i < effect->renderNotifyChangeCount; ++i)
+        changeRenderNotify(effect, effect->renderNotifyChanges[i].notify, effect->renderNotifyChanges[i].add);
+    auStore(effect->renderNotifyChangeCount, 0u);
 }
 
 // The listeners are copied first, so that one may remove itself.

@@ -45,9 +45,15 @@ constexpr Shape bus(AudioUnitScope scope, AudioUnitElement element, uint32_t siz
     return {noErr, size, writable};
 }
 
+// A side's format can change while uninitialized, and the input's only while
+// no connection sets it from its source.
+// [control thread]
+bool formatWritable(const auEffect* effect, AudioUnitScope side) {
+    return !effect->initialized && !(side == kScopeInput && effect->inputConnection.sourceAudioUnit != nullptr);
+}
+
 // [control thread]
 Shape shapeOf(const auEffect* effect, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
-    const bool initialized = effect->initialized;
     switch (id) {
         case kPropClassInfo: return global(scope, element, sizeof(CFPropertyListRef), true);
         case kPropMakeConnection:
@@ -57,7 +63,8 @@ Shape shapeOf(const auEffect* effect, AudioUnitPropertyID id, AudioUnitScope sco
         case kPropStreamFormat: {
             const uint32_t size = id == kPropSampleRate ? sizeof(Float64) : sizeof(AudioStreamBasicDescription);
             // The global scope is the output bus.
-            return bus(scope == kScopeGlobal ? kScopeOutput : scope, element, size, !initialized);
+            const AudioUnitScope side = scope == kScopeGlobal ? kScopeOutput : scope;
+            return bus(side, element, size, formatWritable(effect, side));
         }
         case kPropParameterList:
             if (scope == kScopeGlobal) return {noErr, static_cast<uint32_t>(sizeof(AudioUnitParameterID) * kParameterCount), false};
@@ -333,14 +340,15 @@ T readValue(const void* data) {
 }
 
 // A new format for one side: refused unless the effect takes it; the same
-// format again is no change, even while initialized; another one then is
-// not writable.
+// format again is no change, even while initialized or connected; another one
+// then is not writable. A connection sets the input's from its source.
 // [control thread]
-OSStatus setFormat(auEffect* effect, AudioUnitScope scope, const AudioStreamBasicDescription& format) {
+OSStatus setFormat(auEffect* effect, AudioUnitScope scope, const AudioStreamBasicDescription& format,
+                   bool fromConnection = false) {
     if (!auFormatSupported(format)) return kAudioUnitErr_FormatNotSupported;
     auBus& side = scope == kScopeInput ? effect->input : effect->output;
     if (std::memcmp(&side.format, &format, sizeof format) == 0) return noErr;
-    if (effect->initialized) return kAudioUnitErr_PropertyNotWritable;
+    if (fromConnection ? effect->initialized : !formatWritable(effect, scope)) return kAudioUnitErr_PropertyNotWritable;
     side.format = format;
     return noErr;
 }
@@ -358,7 +366,7 @@ OSStatus setConnection(auEffect* effect, const AudioUnitConnection& connection) 
         if (got != noErr) return got;
         if (size < kStreamFormatLeastSize) return kAudioUnitErr_FormatNotSupported;
         format.mReserved = 0;
-        const OSStatus set = setFormat(effect, kScopeInput, format);
+        const OSStatus set = setFormat(effect, kScopeInput, format, true);
         if (set != noErr) return set;
         effect->inputCallback = {};
     }
@@ -491,7 +499,7 @@ OSStatus auSetProperty(void* self, AudioUnitPropertyID id, AudioUnitScope scope,
     const Shape shape = shapeOf(effect, id, scope, element);
     if (shape.status != noErr) return shape.status;
     if (!shape.writable) {
-        // A format set to the one it already is, while initialized, is no change.
+        // A format set to the one it already is, while initialized or connected, is no change.
         if ((id == kPropStreamFormat || id == kPropSampleRate) && inData != nullptr) {
             const OSStatus same = setPropertyValue(effect, id, scope, inData, inDataSize);
             return same == noErr ? noErr : same == kAudioUnitErr_FormatNotSupported ? same : kAudioUnitErr_PropertyNotWritable;

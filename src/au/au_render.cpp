@@ -217,13 +217,33 @@ OSStatus renderBody(auEffect* effect, AudioUnitRenderActionFlags* flags, const A
     return noErr;
 }
 
+// One round of the render notifications, with the changes that waited for
+// it made first and those asked for during it made after it. A round that
+// meets a change being made skips the calls.
 // [render thread]
 void notifyRender(auEffect* effect, AudioUnitRenderActionFlags flags, const AudioTimeStamp* timeStamp, uint32_t bus,
                   uint32_t frames, AudioBufferList* ioData) {
-    if (auLoad(effect->renderNotifyCount) == 0 || !tryLockFlag(effect->renderNotifyLock)) return;
+    if (auLoad(effect->renderNotifyCount) == 0 && auLoad(effect->renderNotifyChangeCount) == 0) return;
+    if (!tryLockFlag(effect->renderNotifyLock)) return;
+    if (!tryLockFlag(effect->renderNotifyChangeLock)) {
+        unlockFlag(effect->renderNotifyLock);
+        return;
+    }
+    auApplyRenderNotifyChanges(effect);
+    auStore(effect->renderNotifying, 1u);
+    unlockFlag(effect->renderNotifyChangeLock);
     for (uint32_t i = 0; i < effect->renderNotifyCount; ++i) {
         AudioUnitRenderActionFlags f = flags;
         effect->renderNotify[i].inputProc(effect->renderNotify[i].inputProcRefCon, &f, timeStamp, bus, frames, ioData);
+    }
+    // Changes still queued when the lock is busy are made by the next change
+    // or the next round, before anything else.
+    if (tryLockFlag(effect->renderNotifyChangeLock)) {
+        auApplyRenderNotifyChanges(effect);
+        auStore(effect->renderNotifying, 0u);
+        unlockFlag(effect->renderNotifyChangeLock);
+    } else {
+        auStore(effect->renderNotifying, 0u);
     }
     unlockFlag(effect->renderNotifyLock);
 }

@@ -6,7 +6,14 @@
 // failing with its error and writing nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -200,6 +207,35 @@ TEST(AuRender, InputThroughAConnection) {
               kAudioUnitErr_InvalidElement);
     EXPECT_EQ(unit.set(kPropMakeConnection, kScopeInput, 0, AudioUnitConnection{source.unit(), 1, 0}),
               kAudioUnitErr_InvalidElement);
+}
+
+// While a connection feeds the input, its source decides the input's format:
+// the host cannot write another one there, the output stays writable.
+TEST(AuRender, ConnectedInputFormatIsTheSources) {
+    AuUnit source;
+    ASSERT_EQ(source.set(kPropStreamFormat, kScopeOutput, 0, AuUnit::format(2, 48000)), noErr);
+    AuUnit unit;
+    ASSERT_EQ(unit.set(kPropMakeConnection, kScopeInput, 0, AudioUnitConnection{source.unit(), 0, 0}), noErr);
+    const AudioStreamBasicDescription sources = AuUnit::format(2, 48000);
+    for (AudioUnitPropertyID id : {kPropStreamFormat, kPropSampleRate}) {
+        uint32_t size = 0;
+        Boolean writable = 1;
+        ASSERT_EQ(unit.propertyInfo(id, kScopeInput, 0, &size, &writable), noErr);
+        EXPECT_EQ(writable, 0) << id;
+        ASSERT_EQ(unit.propertyInfo(id, kScopeOutput, 0, &size, &writable), noErr);
+        EXPECT_EQ(writable, 1) << id;
+    }
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeInput, 0, AuUnit::format(1, 48000)), kAudioUnitErr_PropertyNotWritable);
+    EXPECT_EQ(unit.set(kPropSampleRate, kScopeInput, 0, Float64{44100}), kAudioUnitErr_PropertyNotWritable);
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeInput, 0, sources), noErr);  // the same: no change
+    EXPECT_EQ(unit.set(kPropSampleRate, kScopeInput, 0, Float64{48000}), noErr);
+    AudioStreamBasicDescription in{};
+    ASSERT_EQ(unit.get(kPropStreamFormat, kScopeInput, 0, in), noErr);
+    EXPECT_EQ(std::memcmp(&in, &sources, sizeof in), 0);
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeOutput, 0, sources), noErr);
+    // Disconnected, the host writes it again.
+    ASSERT_EQ(unit.set(kPropMakeConnection, kScopeInput, 0, AudioUnitConnection{nullptr, 0, 0}), noErr);
+    EXPECT_EQ(unit.set(kPropStreamFormat, kScopeInput, 0, AuUnit::format(1, 48000)), noErr);
 }
 
 // A callback that puts its own buffers into the list, and one that gets none
@@ -550,6 +586,105 @@ TEST(AuRender, RenderNotificationsBeforeAndAfter) {
     ASSERT_EQ(unit.method<RenderNotifyProc>(kSelectRemoveRenderNotify)(unit.self(), &Notes::proc, &notes), noErr);
     ASSERT_EQ(unit.render(64), noErr);
     EXPECT_EQ(notes.flags.size(), 4u);
+}
+
+// A host may change its render notifications from inside one, on the render
+// thread (to listen for one render only, say): the render goes on, the change
+// takes effect from the next notification round.
+struct SelfEditingNote {
+    AuUnit* unit = nullptr;
+    Notes* added = nullptr;
+    int calls = 0;
+    OSStatus removed = -1, adding = -1;
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t, uint32_t,
+                         AudioBufferList*) {
+        auto* note = static_cast<SelfEditingNote*>(refCon);
+        if (++note->calls == 1) {
+            note->adding = note->unit->addRenderNotify(&Notes::proc, note->added);
+            note->removed = note->unit->method<RenderNotifyProc>(kSelectRemoveRenderNotify)(note->unit->self(),
+                                                                                           &SelfEditingNote::proc, note);
+        }
+        return noErr;
+    }
+};
+
+TEST(AuRender, RenderNotificationsChangedFromInsideOne) {
+    AuSignal signal = signalOf(256, 1);
+    AuUnit unit;
+    Notes added;
+    SelfEditingNote note{&unit, &added};
+    ASSERT_EQ(unit.addRenderNotify(&SelfEditingNote::proc, &note), noErr);
+    ASSERT_TRUE(unit.start(1, 44100, signal, 64));
+    // A render that never returns fails the test instead of hanging it.
+    std::promise<OSStatus> first;
+    std::future<OSStatus> done = first.get_future();
+    std::thread([&unit, &first] { first.set_value(unit.render(64)); }).detach();
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the render hangs when a notification adds or removes one";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    EXPECT_EQ(done.get(), noErr);
+    EXPECT_EQ(note.adding, noErr);
+    EXPECT_EQ(note.removed, noErr);
+    EXPECT_EQ(note.calls, 1);  // removed before the post-render round
+    EXPECT_EQ(added.flags, (std::vector<AudioUnitRenderActionFlags>{kRenderActionPostRender}));
+    ASSERT_EQ(unit.render(64), noErr);
+    EXPECT_EQ(note.calls, 1);
+    EXPECT_EQ(added.flags, (std::vector<AudioUnitRenderActionFlags>{kRenderActionPostRender, kRenderActionPreRender,
+                                                                    kRenderActionPostRender}));
+}
+
+// A notification that takes itself out and puts itself back at every call,
+// on the render thread, while the control thread adds and removes another
+// one: no render waits for good, and the list ends as the changes left it.
+struct Rejoining {
+    AuUnit* unit = nullptr;
+    std::atomic<int> calls{0};
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t, uint32_t,
+                         AudioBufferList*) {
+        auto* r = static_cast<Rejoining*>(refCon);
+        ++r->calls;
+        r->unit->method<RenderNotifyProc>(kSelectRemoveRenderNotify)(r->unit->self(), &Rejoining::proc, r);
+        r->unit->addRenderNotify(&Rejoining::proc, r);
+        return noErr;
+    }
+};
+
+TEST(AuRenderConcurrency, RenderNotificationsChangedWhileRendering) {
+    AuSignal signal = signalOf(64, 1);
+    AuUnit unit;
+    Rejoining rejoining;
+    rejoining.unit = &unit;
+    Notes other;
+    ASSERT_EQ(unit.addRenderNotify(&Rejoining::proc, &rejoining), noErr);
+    ASSERT_TRUE(unit.start(1, 44100, signal, 64));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0}, renders{0};
+    std::thread renderer([&] {
+        while (!stop.load()) {
+            unit.sampleTime = 0;
+            if (unit.render(64) != noErr) ++failures;
+            ++renders;
+        }
+    });
+    const auto remove = unit.method<RenderNotifyProc>(kSelectRemoveRenderNotify);
+    for (int i = 0; i < 1000; ++i) {
+        if (unit.addRenderNotify(&Notes::proc, &other) != noErr) ++failures;
+        if (i % 2 == 0) std::this_thread::yield();
+        if (remove(unit.self(), &Notes::proc, &other) != noErr) ++failures;
+        // Now and then a render between two changes.
+        for (const int seen = renders.load(); i % 4 == 0 && renders.load() == seen;) std::this_thread::yield();
+    }
+    stop = true;
+    renderer.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Only the one that rejoins is left: one more render calls it before and after.
+    other.flags.clear();
+    const int before = rejoining.calls.load();
+    ASSERT_EQ(unit.render(64), noErr);
+    EXPECT_EQ(rejoining.calls.load() - before, 2);
+    EXPECT_TRUE(other.flags.empty());
 }
 
 }  // namespace

@@ -34,6 +34,39 @@ TEST(AuUnit, FactoryOpensAndCloses) {
     EXPECT_EQ(cf::liveObjects(), before);
 }
 
+// What the component's CF calls meet when it gets ownership wrong: the
+// stand-in fails as Apple's library would crash, even when a new object took
+// the released one's address.
+TEST(AuStandIn, UseAfterTheLastReleaseFails) {
+    struct Misuse {
+        const char* what;
+        void (*use)(CFTypeRef);
+    };
+    const Misuse misuses[] = {
+        {"release", [](CFTypeRef o) { CFRelease(o); }},
+        {"retain", [](CFTypeRef o) { CFRetain(o); }},
+        {"type", [](CFTypeRef o) { CFGetTypeID(o); }},
+        {"text", [](CFTypeRef o) { cf::text(static_cast<CFStringRef>(o)); }},
+    };
+    for (const Misuse& m : misuses) {
+        EXPECT_DEATH(
+            {
+                const CFStringRef released = CFStringCreateWithCString(nullptr, "released", kCFStringEncodingUTF8);
+                CFRelease(released);
+                const CFStringRef next = CFStringCreateWithCString(nullptr, "released", kCFStringEncodingUTF8);
+                m.use(released);
+                CFRelease(next);
+            },
+            "used after its last release")
+            << m.what;
+    }
+    const CFStringRef once = CFStringCreateWithCString(nullptr, "once", kCFStringEncodingUTF8);
+    CFRetain(once);
+    CFRelease(once);
+    EXPECT_EQ(cf::retainCount(once), 1);
+    CFRelease(once);
+}
+
 TEST(AuUnit, LookupAnswersTheEffectSelectorsOnly) {
     AuUnit unit;
     for (int16_t s : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18})

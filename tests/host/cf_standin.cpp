@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
 
 using namespace au;
 
@@ -15,6 +17,7 @@ namespace {
 enum TypeId : CFTypeID { kString = 7, kNumber = 22, kData = 20, kDictionary = 18, kArray = 19 };
 
 constexpr uint32_t kMagic = 0x43465354;  // "CFST"
+constexpr uint32_t kDead = 0x44454144;   // "DEAD": released to zero, kept a while
 std::atomic<long> live{0};
 
 [[noreturn]] void die(const char* what) {
@@ -27,10 +30,9 @@ struct Object {
     CFTypeID type;
     std::atomic<int32_t> refs{1};
     explicit Object(CFTypeID t) : type(t) { ++live; }
-    virtual ~Object() {
-        magic = 0;
-        --live;
-    }
+    virtual ~Object() = default;
+    // At the last release: lets go of what the object holds.
+    virtual void retire() {}
 };
 
 struct String : Object {
@@ -51,18 +53,42 @@ struct Dictionary : Object {
     bool retains = false;
     std::vector<std::pair<const void*, const void*>> entries;
     Dictionary() : Object(kDictionary) {}
-    ~Dictionary() override;
+    void retire() override;
 };
 struct Array : Object {
     bool retains = false;
     std::vector<const void*> values;
     Array() : Object(kArray) {}
-    ~Array() override;
+    void retire() override;
 };
+
+// Objects released to zero keep their memory for the next this many
+// releases, marked dead: a use or a release of one after its last release
+// is caught as such, never taken for a new object at the same address.
+constexpr std::size_t kKeptDead = 1 << 16;
+std::mutex deadLock;
+std::deque<Object*> dead;
+
+void bury(Object* o) {
+    o->magic = kDead;
+    --live;
+    o->retire();
+    Object* oldest = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(deadLock);
+        dead.push_back(o);
+        if (dead.size() > kKeptDead) {
+            oldest = dead.front();
+            dead.pop_front();
+        }
+    }
+    delete oldest;
+}
 
 Object* object(CFTypeRef cf) {
     if (cf == nullptr) die("null object");
     auto* o = static_cast<Object*>(const_cast<void*>(cf));
+    if (o->magic == kDead) die("object used after its last release");
     if (o->magic != kMagic) die("not a live CF object");
     return o;
 }
@@ -88,16 +114,20 @@ bool equal(const void* a, const void* b) {
     return false;
 }
 
-Dictionary::~Dictionary() {
-    if (!retains) return;
-    for (auto& [k, v] : entries) {
-        CFRelease(k);
-        CFRelease(v);
+void Dictionary::retire() {
+    if (retains) {
+        for (auto& [k, v] : entries) {
+            CFRelease(k);
+            CFRelease(v);
+        }
     }
+    entries.clear();
 }
-Array::~Array() {
-    if (!retains) return;
-    for (const void* v : values) CFRelease(v);
+void Array::retire() {
+    if (retains) {
+        for (const void* v : values) CFRelease(v);
+    }
+    values.clear();
 }
 
 template <typename T>
@@ -122,7 +152,7 @@ void CFRelease(CFTypeRef cf) {
     Object* o = object(cf);
     const int32_t left = --o->refs;
     if (left < 0) die("released below zero");
-    if (left == 0) delete o;
+    if (left == 0) bury(o);
 }
 
 CFTypeID CFGetTypeID(CFTypeRef cf) { return object(cf)->type; }

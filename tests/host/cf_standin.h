@@ -9,7 +9,9 @@
 //
 // Strict where the real library would crash or leak silently: a null or
 // foreign object, a release below zero or a use after the last release aborts
-// with a message, and liveObjects() lets a test see that every object handed
+// with a message (a released object keeps its memory a while, marked dead, so
+// that a stale pointer is never taken for a new object at the same address),
+// and liveObjects() lets a test see that every object handed
 // out came back. Thread-safe counts; the objects themselves are immutable
 // except dictionaries, which a single thread fills.
 #pragma once
