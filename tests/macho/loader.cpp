@@ -381,17 +381,26 @@ public:
         return reinterpret_cast<uint64_t*>(s.vmaddr + offset + state.slide);
     }
 
+    // Hands `times` pointer slots of segment `segment`, `step` bytes apart from
+    // `offset` on, to `write`, advancing `offset`; false at a slot outside the segment.
+    template <typename Write>
+    bool eachSlot(const Parsed& p, const Image::State& state, uint64_t segment, uint64_t& offset, uint64_t times,
+                  uint64_t step, Write write) const {
+        for (uint64_t k = 0; k < times; ++k) {
+            uint64_t* at = slot(p, state, segment, offset);
+            if (at == nullptr) return false;
+            write(*at);
+            offset += step;
+        }
+        return true;
+    }
+
     bool rebase(const std::string& where, const Parsed& p, Image::State& state, const DyldInfo& d) {
         Reader r{p.slice() + d.rebaseOff, p.slice() + d.rebaseOff + d.rebaseSize};
         uint64_t segment = 0, offset = 0;
         const auto apply = [&](uint64_t times, uint64_t step) {
-            for (uint64_t k = 0; k < times; ++k) {
-                uint64_t* at = slot(p, state, segment, offset);
-                if (at == nullptr) return refuse(where + "a rebase entry lies outside its segment");
-                *at += state.slide;
-                offset += step;
-            }
-            return true;
+            return eachSlot(p, state, segment, offset, times, step, [&](uint64_t& at) { at += state.slide; }) ||
+                   refuse(where + "a rebase entry lies outside its segment");
         };
         while (!r.done()) {
             const uint8_t b = r.byte();
@@ -430,13 +439,9 @@ public:
         const auto apply = [&](uint64_t times, uint64_t step) {
             void* target = nullptr;
             if (!resolve(where, p, state, stream, ordinal, name, flags, target)) return false;
-            for (uint64_t k = 0; k < times; ++k) {
-                uint64_t* at = slot(p, state, segment, offset);
-                if (at == nullptr) return refuse(where + "a bind entry of " + name + " lies outside its segment");
-                *at = reinterpret_cast<uint64_t>(target) + static_cast<uint64_t>(addend);
-                offset += step;
-            }
-            return true;
+            const uint64_t value = reinterpret_cast<uint64_t>(target) + static_cast<uint64_t>(addend);
+            return eachSlot(p, state, segment, offset, times, step, [&](uint64_t& at) { at = value; }) ||
+                   refuse(where + "a bind entry of " + name + " lies outside its segment");
         };
         while (!r.done()) {
             const uint8_t b = r.byte();
