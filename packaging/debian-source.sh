@@ -23,7 +23,7 @@ project=$(sed -n 's/^project(lanterfell_trem VERSION \([0-9.]*\).*/\1/p' "$root/
 
 top=$package-$upstream
 orig=${package}_$upstream.orig.tar.xz
-rm -rf "$out/$top" "$out/$orig" "$out/${package}_$version.dsc" "$out/${package}_$version.debian.tar.xz"
+rm -rf "$out/${top:?}" "$out/${orig:?}" "$out/${package}_$version.dsc" "$out/${package}_$version.debian.tar.xz"
 # Tracked files that exist in the working tree (a deletion not yet committed
 # is gone), sorted as tar will store them.
 (cd "$root" && git ls-files -z) | tr '\0' '\n' | grep -v '^debian/' | LC_ALL=C sort |

@@ -71,7 +71,10 @@ done
 # in a VST 3 and in a CLAP render, must be reported as different.
 tampered_ok=""
 for other in "$@"; do
-  source=$(ls -d "$other"/platforms-out-macos-* 2>/dev/null | head -n 1)
+  source=""
+  for candidate in "$other"/platforms-out-macos-*; do
+    [ -d "$candidate" ] && { source=$candidate; break; }
+  done
   [ -n "$source" ] || continue
   tampered=$native/scenarios-tampered
   rm -rf "$tampered"

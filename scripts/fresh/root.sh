@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2154  # work, log and target: set by the script that sources this
 # A minimal Debian 12 root to run in, shared by the stages that need one
 # (sourced, as root, after setting `work`, the folder every root lives under,
 # and `log`, the log file of the steps): debootstrap --variant=minbase from
@@ -42,6 +43,7 @@ stop_tree() {
   for signal in TERM KILL; do
     pids=$(tree_of "$1")
     [ -n "$pids" ] || break
+    # shellcheck disable=SC2086  # one argument per process id
     kill -s "$signal" $pids 2>/dev/null
     sleep 1
   done
@@ -51,7 +53,9 @@ release_root() {
   for signal in TERM KILL; do
     pids=$(processes_in_root)
     [ -n "$pids" ] || break
+    # shellcheck disable=SC2086  # the ids on one line
     echo "stopping what still runs in the root:" $pids >>"$log"
+    # shellcheck disable=SC2086  # one argument per process id
     kill -s "$signal" $pids 2>/dev/null
     sleep 1
   done

@@ -1,12 +1,12 @@
 #!/bin/sh
 # Runs the macOS build's binaries (both slices of both VST 3 modules, the CLAP
-# bundle and the LV2 dylib) through the test host's Mach-O loader: the x86_64
-# slices natively, in a host build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the arm64 slices in an aarch64 host build
+# bundle, the LV2 dylib and the Audio Unit) through the test host's Mach-O
+# loader: the x86_64 slices natively, in a host build under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the arm64 slices in an aarch64 host build
 # under qemu-aarch64 (the arm64 stage's toolchain). Each host build runs the
-# loader's tests, the module, CLAP, LV2 and platform tests as copies that open
-# the macOS files, and the render scenarios of every format, which it writes
-# to <host build>/platforms-out-macos-<cpu> for the comparison stage.
+# loader's tests, the module, CLAP, LV2, AU and platform tests as copies that
+# open the macOS files, and the render scenarios of every format, which it
+# writes to <host build>/platforms-out-macos-<cpu> for the comparison stage.
 # Usage: run.sh MACOS_BUILD X86_64_HOST_BUILD ARM64_HOST_BUILD
 # Prints one line per slice; the logs are in the host build folders.
 set -eu

@@ -1,4 +1,5 @@
-// A factory preset's values through the same steps as the preset files'.
+// A factory preset's values through the same steps as the preset files'. Pure;
+// any thread.
 #include "core/preset_values.h"
 
 #include "core/processor_core.h"

@@ -1,4 +1,4 @@
-// The UTF-16 and UTF-8 conversions of value text.
+// The UTF-16 and UTF-8 conversions of value text. Pure functions; any thread.
 #include "params/utf8_text.h"
 
 #include <cstring>

@@ -175,19 +175,6 @@ inline long firstDifference (const std::vector<float>& a, const std::vector<floa
     return -1;
 }
 
-// The component's state inside a state JUCE saved (getStateInformation); empty
-// when there is none.
-inline std::vector<std::uint8_t> componentBlob (const juce::MemoryBlock& hostState)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock blob;
-    blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    const auto* bytes = static_cast<const std::uint8_t*> (blob.getData());
-    return { bytes, bytes + blob.getSize() };
-}
-
 // A state file the tool wrote: the component's blob itself, as a CLAP host saves it too.
 inline std::vector<std::uint8_t> stateFileBlob (const std::string& file)
 {

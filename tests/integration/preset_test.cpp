@@ -80,7 +80,7 @@ struct Hosted
     {
         juce::MemoryBlock data;
         instance->getStateInformation (data);
-        return componentBlob (data);
+        return vst3render::componentBlob (data);
     }
 
     std::vector<float> render (const std::vector<float>& x, int block)

@@ -1,5 +1,7 @@
 // Inside the loader: the list of mapped images that dladdr's shim answers
-// from, and the export-trie lookup the image and weak binds share.
+// from, and the export-trie lookup the image and weak binds share. The list
+// changes only while one thread loads or unloads; dladdr's shim reads it from
+// any thread.
 #pragma once
 
 #include <cstddef>

@@ -17,67 +17,12 @@
 
 #include "host/macho_loader.h"
 #include "macho/images.h"
+#include "macho/macho_format.h"
 
 namespace macho {
 namespace {
 
-constexpr uint32_t kMagic64 = 0xFEEDFACF;
-constexpr uint32_t kFatMagic = 0xCAFEBABE, kFatMagic64 = 0xCAFEBABF;
-constexpr uint32_t kCpuX86_64 = 0x01000007, kCpuArm64 = 0x0100000C;
-constexpr uint32_t kFileDylib = 6, kFileBundle = 8;
-constexpr uint32_t kFlagTlvDescriptors = 0x00800000;
-
-// Load commands.
-constexpr uint32_t kReqDyld = 0x80000000;
-constexpr uint32_t kSymtab = 0x2, kDysymtab = 0xB, kLoadDylib = 0xC, kIdDylib = 0xD, kLoadWeakDylib = 0x18 | kReqDyld,
-                   kSegment64 = 0x19, kUuid = 0x1B, kRpath = 0x1C | kReqDyld, kCodeSignature = 0x1D,
-                   kReexportDylib = 0x1F | kReqDyld, kDyldInfo = 0x22, kDyldInfoOnly = 0x22 | kReqDyld,
-                   kVersionMinMacos = 0x24, kFunctionStarts = 0x26, kDataInCode = 0x29, kSourceVersion = 0x2A,
-                   kBuildVersion = 0x32, kExportsTrie = 0x33 | kReqDyld, kChainedFixups = 0x34 | kReqDyld;
-
-// Section types.
-constexpr uint32_t kModInitPointers = 0x09, kModTermPointers = 0x0A, kThreadLocalFirst = 0x11,
-                   kThreadLocalLast = 0x15, kInitOffsets = 0x16;
-
-#pragma pack(push, 1)
-struct Header64 {
-    uint32_t magic, cputype, cpusubtype, filetype, ncmds, sizeofcmds, flags, reserved;
-};
-struct LoadCommand {
-    uint32_t cmd, cmdsize;
-};
-struct Segment64 {
-    uint32_t cmd, cmdsize;
-    char segname[16];
-    uint64_t vmaddr, vmsize, fileoff, filesize;
-    int32_t maxprot, initprot;
-    uint32_t nsects, flags;
-};
-struct Section64 {
-    char sectname[16], segname[16];
-    uint64_t addr, size;
-    uint32_t offset, align, reloff, nreloc, flags, reserved1, reserved2, reserved3;
-};
-struct DyldInfo {
-    uint32_t cmd, cmdsize, rebaseOff, rebaseSize, bindOff, bindSize, weakBindOff, weakBindSize, lazyBindOff,
-        lazyBindSize, exportOff, exportSize;
-};
-struct DylibCommand {
-    uint32_t cmd, cmdsize, nameOffset, timestamp, currentVersion, compatibilityVersion;
-};
-struct SymtabCommand {
-    uint32_t cmd, cmdsize, symoff, nsyms, stroff, strsize;
-};
-struct Nlist64 {
-    uint32_t strx;
-    uint8_t type, sect;
-    uint16_t desc;
-    uint64_t value;
-};
-#pragma pack(pop)
-static_assert(sizeof(Header64) == 32 && sizeof(Segment64) == 72 && sizeof(Section64) == 80);
-static_assert(sizeof(DyldInfo) == 48 && sizeof(DylibCommand) == 24);
-static_assert(sizeof(SymtabCommand) == 24 && sizeof(Nlist64) == 16);
+using namespace format;
 
 uint32_t bigEndian32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -219,12 +164,12 @@ public:
         if (fat == kFatMagic || fat == kFatMagic64) {
             const bool wide = fat == kFatMagic64;
             const uint64_t count = bigEndian32(f.data() + 4);
-            const std::size_t entry = wide ? 32 : 20;
-            if (count == 0 || count > 32 || 8 + count * entry > f.size())
+            const std::size_t entry = wide ? kFatArch64Size : kFatArchSize;
+            if (count == 0 || count > 32 || kFatHeaderSize + count * entry > f.size())
                 return refuse(path + ": truncated or inconsistent universal header (" + std::to_string(count) + " slices)");
             std::string found;
             for (uint64_t i = 0; i < count; ++i) {
-                const uint8_t* a = f.data() + 8 + i * entry;
+                const uint8_t* a = f.data() + kFatHeaderSize + i * entry;
                 const uint32_t type = bigEndian32(a);
                 const uint64_t offset = wide ? bigEndian64(a + 8) : bigEndian32(a + 8);
                 const uint64_t size = wide ? bigEndian64(a + 16) : bigEndian32(a + 12);
@@ -361,7 +306,7 @@ public:
             const std::string sectName(sect.sectname, strnlen(sect.sectname, sizeof sect.sectname));
             if (sect.addr < s.vmaddr || sect.size > s.vmsize || sect.addr - s.vmaddr > s.vmsize - sect.size)
                 return refuse(where + "section " + sectName + " lies outside its segment");
-            const uint32_t type = sect.flags & 0xFF;
+            const uint32_t type = sect.flags & kSectionTypeMask;
             if (type >= kThreadLocalFirst && type <= kThreadLocalLast)
                 return refuse(where + "thread-local variables (section " + sectName + ") are not supported");
             if (type == kModInitPointers) p.initializers.push_back({sect.addr, sect.size / 8, false});
@@ -418,8 +363,8 @@ public:
             return nullptr;
         for (const SegmentInfo& s : p.segments) {
             if (s.vmsize == 0) continue;
-            const int prot = (s.initprot & 1 ? PROT_READ : 0) | (s.initprot & 2 ? PROT_WRITE : 0) |
-                             (s.initprot & 4 ? PROT_EXEC : 0);
+            const int prot = (s.initprot & kProtRead ? PROT_READ : 0) | (s.initprot & kProtWrite ? PROT_WRITE : 0) |
+                             (s.initprot & kProtExecute ? PROT_EXEC : 0);
             uint8_t* begin = state->map + (s.vmaddr - low);
             const std::size_t length = static_cast<std::size_t>((s.vmsize + page - 1) / page * page);
             if (prot & PROT_EXEC) __builtin___clear_cache(reinterpret_cast<char*>(begin), reinterpret_cast<char*>(begin + length));
@@ -436,33 +381,42 @@ public:
         return reinterpret_cast<uint64_t*>(s.vmaddr + offset + state.slide);
     }
 
+    // Hands `times` pointer slots of segment `segment`, `step` bytes apart from
+    // `offset` on, to `write`, advancing `offset`; false at a slot outside the segment.
+    template <typename Write>
+    bool eachSlot(const Parsed& p, const Image::State& state, uint64_t segment, uint64_t& offset, uint64_t times,
+                  uint64_t step, Write write) const {
+        for (uint64_t k = 0; k < times; ++k) {
+            uint64_t* at = slot(p, state, segment, offset);
+            if (at == nullptr) return false;
+            write(*at);
+            offset += step;
+        }
+        return true;
+    }
+
     bool rebase(const std::string& where, const Parsed& p, Image::State& state, const DyldInfo& d) {
         Reader r{p.slice() + d.rebaseOff, p.slice() + d.rebaseOff + d.rebaseSize};
         uint64_t segment = 0, offset = 0;
         const auto apply = [&](uint64_t times, uint64_t step) {
-            for (uint64_t k = 0; k < times; ++k) {
-                uint64_t* at = slot(p, state, segment, offset);
-                if (at == nullptr) return refuse(where + "a rebase entry lies outside its segment");
-                *at += state.slide;
-                offset += step;
-            }
-            return true;
+            return eachSlot(p, state, segment, offset, times, step, [&](uint64_t& at) { at += state.slide; }) ||
+                   refuse(where + "a rebase entry lies outside its segment");
         };
         while (!r.done()) {
             const uint8_t b = r.byte();
-            const uint8_t imm = b & 0x0F;
-            switch (b & 0xF0) {
-                case 0x00: return true;
-                case 0x10:
-                    if (imm != 1) return refuse(where + "rebase type " + std::to_string(imm) + " is not supported");
+            const uint8_t imm = b & kImmediateMask;
+            switch (b & kOpcodeMask) {
+                case kRebaseDone: return true;
+                case kRebaseSetTypeImm:
+                    if (imm != kRebaseTypePointer) return refuse(where + "rebase type " + std::to_string(imm) + " is not supported");
                     break;
-                case 0x20: segment = imm, offset = r.uleb(); break;
-                case 0x30: offset += r.uleb(); break;
-                case 0x40: offset += imm * 8u; break;
-                case 0x50: if (!apply(imm, 8)) return false; break;
-                case 0x60: if (!apply(r.uleb(), 8)) return false; break;
-                case 0x70: if (!apply(1, r.uleb() + 8)) return false; break;
-                case 0x80: {
+                case kRebaseSetSegmentAndOffsetUleb: segment = imm, offset = r.uleb(); break;
+                case kRebaseAddAddrUleb: offset += r.uleb(); break;
+                case kRebaseAddAddrImmScaled: offset += imm * 8u; break;
+                case kRebaseDoRebaseImmTimes: if (!apply(imm, 8)) return false; break;
+                case kRebaseDoRebaseUlebTimes: if (!apply(r.uleb(), 8)) return false; break;
+                case kRebaseDoRebaseAddAddrUleb: if (!apply(1, r.uleb() + 8)) return false; break;
+                case kRebaseDoRebaseUlebTimesSkippingUleb: {
                     const uint64_t count = r.uleb();
                     if (!apply(count, r.uleb() + 8)) return false;
                     break;
@@ -485,39 +439,35 @@ public:
         const auto apply = [&](uint64_t times, uint64_t step) {
             void* target = nullptr;
             if (!resolve(where, p, state, stream, ordinal, name, flags, target)) return false;
-            for (uint64_t k = 0; k < times; ++k) {
-                uint64_t* at = slot(p, state, segment, offset);
-                if (at == nullptr) return refuse(where + "a bind entry of " + name + " lies outside its segment");
-                *at = reinterpret_cast<uint64_t>(target) + static_cast<uint64_t>(addend);
-                offset += step;
-            }
-            return true;
+            const uint64_t value = reinterpret_cast<uint64_t>(target) + static_cast<uint64_t>(addend);
+            return eachSlot(p, state, segment, offset, times, step, [&](uint64_t& at) { at = value; }) ||
+                   refuse(where + "a bind entry of " + name + " lies outside its segment");
         };
         while (!r.done()) {
             const uint8_t b = r.byte();
-            const uint8_t imm = b & 0x0F;
-            switch (b & 0xF0) {
-                case 0x00:
+            const uint8_t imm = b & kImmediateMask;
+            switch (b & kOpcodeMask) {
+                case kBindDone:
                     if (stream != Stream::Lazy) return true;
                     break;  // lazy entries each end with a done
-                case 0x10: ordinal = imm; break;
-                case 0x20: ordinal = static_cast<int64_t>(r.uleb()); break;
-                case 0x30: ordinal = imm == 0 ? 0 : static_cast<int8_t>(0xF0 | imm); break;
-                case 0x40:
+                case kBindSetDylibOrdinalImm: ordinal = imm; break;
+                case kBindSetDylibOrdinalUleb: ordinal = static_cast<int64_t>(r.uleb()); break;
+                case kBindSetDylibSpecialImm: ordinal = imm == 0 ? 0 : static_cast<int8_t>(0xF0 | imm); break;
+                case kBindSetSymbolTrailingFlagsImm:
                     flags = imm;
                     name = r.cstring();
-                    if (stream == Stream::Weak && (flags & 0x8)) name = "";  // a strong definition: nothing to bind
+                    if (stream == Stream::Weak && (flags & kBindSymbolNonWeakDefinition)) name = "";  // a strong definition: nothing to bind
                     break;
-                case 0x50:
-                    if (imm != 1) return refuse(where + "bind type " + std::to_string(imm) + " is not supported");
+                case kBindSetTypeImm:
+                    if (imm != kBindTypePointer) return refuse(where + "bind type " + std::to_string(imm) + " is not supported");
                     break;
-                case 0x60: addend = r.sleb(); break;
-                case 0x70: segment = imm, offset = r.uleb(); break;
-                case 0x80: offset += r.uleb(); break;
-                case 0x90: if (!apply(1, 8)) return false; break;
-                case 0xA0: if (!apply(1, r.uleb() + 8)) return false; break;
-                case 0xB0: if (!apply(1, imm * 8u + 8)) return false; break;
-                case 0xC0: {
+                case kBindSetAddendSleb: addend = r.sleb(); break;
+                case kBindSetSegmentAndOffsetUleb: segment = imm, offset = r.uleb(); break;
+                case kBindAddAddrUleb: offset += r.uleb(); break;
+                case kBindDoBind: if (!apply(1, 8)) return false; break;
+                case kBindDoBindAddAddrUleb: if (!apply(1, r.uleb() + 8)) return false; break;
+                case kBindDoBindAddAddrImmScaled: if (!apply(1, imm * 8u + 8)) return false; break;
+                case kBindDoBindUlebTimesSkippingUleb: {
                     const uint64_t count = r.uleb();
                     if (!apply(count, r.uleb() + 8)) return false;
                     break;
@@ -538,13 +488,13 @@ public:
             target = exportAddress(state, p.slice() + p.dyldInfo->exportOff, p.dyldInfo->exportSize, name);
             return target != nullptr || refuse(where + "weak bind of " + name + ", which nothing here defines");
         }
-        const bool weakImport = flags & 0x1;
+        const bool weakImport = flags & kBindSymbolWeakImport;
         std::vector<const Library*> search;
         if (ordinal >= 1 && static_cast<uint64_t>(ordinal) <= p.dylibs.size()) {
             search.push_back(findLibrary(p.dylibs[static_cast<std::size_t>(ordinal - 1)]));
-        } else if (ordinal == -2) {  // flat lookup
+        } else if (ordinal == kOrdinalFlatLookup) {
             for (const std::string& d : p.dylibs) search.push_back(findLibrary(d));
-        } else if (ordinal == 0) {  // the image itself
+        } else if (ordinal == kOrdinalSelf) {
             target = exportAddress(state, p.slice() + p.dyldInfo->exportOff, p.dyldInfo->exportSize, name);
             return target != nullptr || refuse(where + "self import " + name + " is not exported");
         } else {
@@ -593,7 +543,7 @@ void* exportAddress(const Image::State& state, const uint8_t* trie, std::size_t 
         const uint64_t children = static_cast<uint64_t>(r.at - trie) + terminal;
         if (terminal != 0 && matched == name.size()) {
             const uint64_t flags = r.uleb();
-            if ((flags & 0x3) != 0 || (flags & 0x18) != 0) return nullptr;  // not a plain address of this image
+            if ((flags & (kExportKindMask | kExportReexport | kExportStubAndResolver)) != 0) return nullptr;  // not a plain address of this image
             const uint64_t address = r.uleb();
             if (r.failed || address >= state.mapSize) return nullptr;
             return state.header + address;
@@ -665,7 +615,7 @@ void* Image::symbol(std::string_view name, Underscore underscore) const {
 void* Image::tableSymbol(std::string_view machoName) const {
     const State& s = *state_;
     for (const Nlist64& n : s.symbols) {
-        const bool inSection = (n.type & 0xE0) == 0 && (n.type & 0x0E) == 0x0E;
+        const bool inSection = (n.type & kSymbolStab) == 0 && (n.type & kSymbolTypeMask) == kSymbolInSection;
         if (!inSection || n.strx >= s.strings.size() || machoName != s.strings.data() + n.strx) continue;
         if (n.value + s.slide - reinterpret_cast<uint64_t>(s.map) >= s.mapSize) return nullptr;
         return reinterpret_cast<void*>(n.value + s.slide);

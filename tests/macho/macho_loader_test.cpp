@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "host/macho_loader.h"
+#include "macho/macho_format.h"
 
 namespace {
 
@@ -52,14 +54,15 @@ uint32_t little32(const Bytes& b, std::size_t at) {
 }
 void putLittle32(Bytes& b, std::size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
-constexpr uint32_t kCpuX86_64 = 0x01000007, kCpuArm64 = 0x0100000C;
+using namespace macho::format;
+
 uint32_t cpuType(macho::Cpu cpu) { return cpu == macho::Cpu::X86_64 ? kCpuX86_64 : kCpuArm64; }
 macho::Cpu otherCpu() { return macho::hostCpu() == macho::Cpu::X86_64 ? macho::Cpu::Arm64 : macho::Cpu::X86_64; }
 
 // The slice of a universal file for `cpu`, by the fat header (big-endian).
 Bytes slice(const Bytes& fat, macho::Cpu cpu) {
     for (uint32_t i = 0; i < big32(fat, 4); ++i) {
-        const std::size_t a = 8 + i * 20;
+        const std::size_t a = kFatHeaderSize + i * kFatArchSize;
         if (big32(fat, a) != cpuType(cpu)) continue;
         const uint32_t offset = big32(fat, a + 8), size = big32(fat, a + 12);
         return Bytes(fat.begin() + offset, fat.begin() + offset + size);
@@ -69,15 +72,14 @@ Bytes slice(const Bytes& fat, macho::Cpu cpu) {
 
 // A thin slice's load commands: the offset of the first with command `cmd`.
 std::size_t commandAt(const Bytes& thin, uint32_t cmd) {
-    std::size_t at = 32;
-    for (uint32_t i = 0; i < little32(thin, 16); ++i) {
+    std::size_t at = sizeof(Header64);
+    for (uint32_t i = 0; i < little32(thin, offsetof(Header64, ncmds)); ++i) {
         if (little32(thin, at) == cmd) return at;
-        at += little32(thin, at + 4);
+        at += little32(thin, at + offsetof(LoadCommand, cmdsize));
     }
     ADD_FAILURE() << "no load command " << cmd;
     return 0;
 }
-constexpr uint32_t kDyldInfoOnly = 0x80000022, kUuid = 0x1B, kLoadDylib = 0xC, kSymtab = 0x2;
 
 // The first offset of `text` in `bytes`.
 std::size_t find(const Bytes& bytes, const std::string& text) {
@@ -279,7 +281,7 @@ struct Refusal {
 Bytes hostThin() { return slice(readFile(LT_MACOS_VST3_FILE), macho::hostCpu()); }
 
 // The dyld information's field `index` (0 = rebase_off) of a thin slice.
-std::size_t dyldField(const Bytes& thin, int index) { return commandAt(thin, kDyldInfoOnly) + 8 + 4 * static_cast<std::size_t>(index); }
+std::size_t dyldField(const Bytes& thin, int index) { return commandAt(thin, kDyldInfoOnly) + offsetof(DyldInfo, rebaseOff) + 4 * static_cast<std::size_t>(index); }
 
 const std::string kCpu = macho::cpuName(macho::hostCpu());
 
@@ -292,7 +294,7 @@ const Refusal kRefusals[] = {
     {"truncated_slice",
      [] {
          Bytes f = readFile(LT_MACOS_VST3_FILE);
-         for (std::size_t a = 8; a < 8 + 2 * 20; a += 20)
+         for (std::size_t a = kFatHeaderSize; a < kFatHeaderSize + 2 * kFatArchSize; a += kFatArchSize)
              if (big32(f, a) == cpuType(macho::hostCpu())) f.resize(big32(f, a + 8) + big32(f, a + 12) / 2);
          return f;
      },
@@ -302,29 +304,29 @@ const Refusal kRefusals[] = {
      [] {
          Bytes f = readFile(LT_MACOS_VST3_FILE);
          // One slice left in the header: the other CPU's.
-         for (std::size_t a = 8; a < 8 + 2 * 20; a += 20)
-             if (big32(f, a) == cpuType(otherCpu())) std::copy(f.begin() + static_cast<long>(a), f.begin() + static_cast<long>(a) + 20, f.begin() + 8);
+         for (std::size_t a = kFatHeaderSize; a < kFatHeaderSize + 2 * kFatArchSize; a += kFatArchSize)
+             if (big32(f, a) == cpuType(otherCpu())) std::copy(f.begin() + static_cast<long>(a), f.begin() + static_cast<long>(a + kFatArchSize), f.begin() + kFatHeaderSize);
          putBig32(f, 4, 1);
          return f;
      },
      "no slice for " + kCpu + " (slices: " + macho::cpuName(otherCpu()) + ")"},
     {"other_cpus_thin_slice", [] { return slice(readFile(LT_MACOS_VST3_FILE), otherCpu()); },
      std::string("the slice is for ") + macho::cpuName(otherCpu()) + ", not this CPU"},
-    {"inconsistent_command_size", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kUuid) + 4, 12); return t; },
+    {"inconsistent_command_size", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kUuid) + offsetof(LoadCommand, cmdsize), 12); return t; },
      "inconsistent size 12 of load command"},
-    {"commands_past_the_slice", [] { Bytes t = hostThin(); putLittle32(t, 20, 1u << 30); return t; },
+    {"commands_past_the_slice", [] { Bytes t = hostThin(); putLittle32(t, offsetof(Header64, sizeofcmds), 1u << 30); return t; },
      "truncated: the load commands end past the slice"},
     {"dyld_information_past_the_slice",
      [] { Bytes t = hostThin(); putLittle32(t, dyldField(t, 8), static_cast<uint32_t>(t.size())); return t; },
      "truncated: dyld information ends past the slice"},
     {"symbol_table_past_the_slice",
-     [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kSymtab) + 12, 1u << 28); return t; },
+     [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kSymtab) + offsetof(SymtabCommand, nsyms), 1u << 28); return t; },
      "truncated: the symbol table ends past the slice"},
-    {"chained_fixups", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kDyldInfoOnly), 0x80000034); return t; },
+    {"chained_fixups", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kDyldInfoOnly), kChainedFixups); return t; },
      "chained fixups (LC_DYLD_CHAINED_FIXUPS) are not supported"},
     {"unknown_load_command", [] { Bytes t = hostThin(); putLittle32(t, commandAt(t, kUuid), 0x99); return t; },
      "unsupported load command 0x99"},
-    {"thread_local_variables", [] { Bytes t = hostThin(); putLittle32(t, 24, little32(t, 24) | 0x00800000); return t; },
+    {"thread_local_variables", [] { Bytes t = hostThin(); putLittle32(t, kHeaderFlagsOffset, little32(t, kHeaderFlagsOffset) | kFlagTlvDescriptors); return t; },
      "thread-local variables are not supported"},
     // The binds pointed at as weak binds: the image defines none of them.
     {"unsatisfiable_weak_bind",
@@ -339,17 +341,17 @@ const Refusal kRefusals[] = {
     {"second_library",
      [] {
          Bytes t = hostThin();
-         const std::size_t end = 32 + little32(t, 20);
+         const std::size_t end = sizeof(Header64) + little32(t, offsetof(Header64, sizeofcmds));
          const std::string name = "/usr/lib/libc++.1.dylib";
-         const uint32_t size = 24 + 24;
+         const uint32_t size = sizeof(DylibCommand) + 24;
          Bytes command(size, 0);
          putLittle32(command, 0, kLoadDylib);
-         putLittle32(command, 4, size);
-         putLittle32(command, 8, 24);
-         std::memcpy(command.data() + 24, name.c_str(), name.size() + 1);
+         putLittle32(command, offsetof(DylibCommand, cmdsize), size);
+         putLittle32(command, offsetof(DylibCommand, nameOffset), sizeof(DylibCommand));
+         std::memcpy(command.data() + sizeof(DylibCommand), name.c_str(), name.size() + 1);
          std::copy(command.begin(), command.end(), t.begin() + static_cast<long>(end));
-         putLittle32(t, 16, little32(t, 16) + 1);
-         putLittle32(t, 20, little32(t, 20) + size);
+         putLittle32(t, offsetof(Header64, ncmds), little32(t, offsetof(Header64, ncmds)) + 1);
+         putLittle32(t, offsetof(Header64, sizeofcmds), little32(t, offsetof(Header64, sizeofcmds)) + size);
          return t;
      },
      "links /usr/lib/libc++.1.dylib, for which the loader has no table"},

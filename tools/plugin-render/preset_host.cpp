@@ -63,6 +63,17 @@ PluginIdentity identify (const ModuleProbe& probe, const juce::PluginDescription
     return id;
 }
 
+vstpreset::Bytes componentBlob (const juce::MemoryBlock& hostState)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock blob;
+    blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    const auto* bytes = static_cast<const std::uint8_t*> (blob.getData());
+    return { bytes, bytes + blob.getSize() };
+}
+
 bool loadPreset (juce::AudioPluginInstance& instance, const vstpreset::Bytes& file, const std::string& classId,
                  std::string& error)
 {

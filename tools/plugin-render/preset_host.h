@@ -44,6 +44,10 @@ struct PresetFolder
     std::string kind; // "user", "user factory", "shared factory"
 };
 
+// The component's state inside a state JUCE saved (getStateInformation):
+// the blob of its IComponent chunk; empty when there is none.
+vstpreset::Bytes componentBlob (const juce::MemoryBlock& hostState);
+
 // The folders hosts scan for the plug-in's presets, in their order. The shared
 // factory folders are taken under `root` when it is given (an unpacked
 // package); the user's folders come from the environment.

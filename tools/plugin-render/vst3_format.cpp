@@ -223,13 +223,7 @@ Bytes componentState (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock blob;
-    blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    const auto* bytes = static_cast<const std::uint8_t*> (blob.getData());
-    return { bytes, bytes + blob.getSize() };
+    return vst3render::componentBlob (hostState);
 }
 
 class Vst3Render final : public Plugin
