@@ -437,6 +437,9 @@ public:
         const char* name = "";
         uint8_t flags = 0;
         const auto apply = [&](uint64_t times, uint64_t step) {
+            // A weak entry marked as a strong definition only says the image
+            // defines it; its slots already hold the image's own address.
+            if (stream == Stream::Weak && *name == 0) return true;
             void* target = nullptr;
             if (!resolve(where, p, state, stream, ordinal, name, flags, target)) return false;
             const uint64_t value = reinterpret_cast<uint64_t>(target) + static_cast<uint64_t>(addend);
@@ -484,7 +487,6 @@ public:
                  const char* name, uint8_t flags, void*& target) {
         if (stream == Stream::Weak) {
             // One image: a weak definition binds to the image's own, if it has one.
-            if (*name == 0) return true;
             target = exportAddress(state, p.slice() + p.dyldInfo->exportOff, p.dyldInfo->exportSize, name);
             return target != nullptr || refuse(where + "weak bind of " + name + ", which nothing here defines");
         }
