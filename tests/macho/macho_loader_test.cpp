@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -399,6 +400,64 @@ TEST(Loader, RefusesAnInitializerOutsideTheImage) {
     EXPECT_NE(error.find("an initializer or terminator points outside the image"), std::string::npos) << error;
     EXPECT_EQ(macho::liveMappings(), 0u);
     EXPECT_EQ(macho::loadedImageCount(), 0u);
+}
+
+// A weak-bind entry marked as a strong definition only says the image defines
+// the name: the loader binds nothing for it, so the slot it names keeps what
+// the image put there.
+TEST(Loader, AWeakEntryOfAStrongDefinitionWritesNothing) {
+    Bytes t = hostThin();
+    // The first writable segment, by its index among the segments, and __TEXT's address.
+    int index = -1, writable = -1;
+    uint64_t textAddress = 0, slotAddress = 0;
+    std::size_t at = sizeof(Header64);
+    for (uint32_t i = 0; i < little32(t, offsetof(Header64, ncmds)); ++i) {
+        if (little32(t, at) == kSegment64) {
+            Segment64 segment;
+            std::memcpy(&segment, t.data() + at, sizeof segment);
+            ++index;
+            if (std::string(segment.segname, strnlen(segment.segname, 16)) == "__TEXT") textAddress = segment.vmaddr;
+            if (writable < 0 && (segment.initprot & kProtWrite) && segment.filesize >= 8) {
+                writable = index;
+                slotAddress = segment.vmaddr;
+            }
+        }
+        at += little32(t, at + offsetof(LoadCommand, cmdsize));
+    }
+    ASSERT_GE(writable, 0);
+    // The weak-bind stream, in the zero padding after the load commands.
+    const std::string name = "_bundleEntry";
+    Bytes stream{static_cast<uint8_t>(kBindSetSymbolTrailingFlagsImm | kBindSymbolNonWeakDefinition)};
+    stream.insert(stream.end(), name.begin(), name.end());
+    stream.push_back(0);
+    stream.push_back(static_cast<uint8_t>(kBindSetTypeImm | kBindTypePointer));
+    stream.push_back(static_cast<uint8_t>(kBindSetSegmentAndOffsetUleb | writable));
+    stream.push_back(0);  // offset 0
+    stream.push_back(kBindDoBind);
+    stream.push_back(kBindDone);
+    const std::size_t padding = sizeof(Header64) + little32(t, offsetof(Header64, sizeofcmds)) + 64;
+    ASSERT_TRUE(std::all_of(t.begin() + static_cast<long>(padding), t.begin() + static_cast<long>(padding + stream.size()),
+                            [](uint8_t b) { return b == 0; }));
+    std::copy(stream.begin(), stream.end(), t.begin() + static_cast<long>(padding));
+    putLittle32(t, dyldField(t, 4), static_cast<uint32_t>(padding));
+    putLittle32(t, dyldField(t, 5), static_cast<uint32_t>(stream.size()));
+
+    const auto slotOf = [&](const macho::Image& image) {
+        uint64_t value;
+        std::memcpy(&value, static_cast<const uint8_t*>(image.base()) + (slotAddress - textAddress), 8);
+        return value;
+    };
+    std::string error;
+    auto plain = macho::Image::load(writeFixture("thin-for-weak", hostThin()), error);
+    ASSERT_NE(plain, nullptr) << error;
+    auto image = macho::Image::load(writeFixture("strong-weak-entry", t), error);
+    ASSERT_NE(image, nullptr) << error;
+    // The slot holds a rebased address (the same offset from each base) or a
+    // bound one (the same address): either way what the plain slice holds.
+    const uint64_t was = slotOf(*plain), is = slotOf(*image);
+    const auto base = [](const macho::Image& i) { return reinterpret_cast<uint64_t>(i.base()); };
+    EXPECT_NE(is, 0u);
+    EXPECT_TRUE(is == was || is - base(*image) == was - base(*plain)) << std::hex << is << " against " << was;
 }
 
 TEST(Loader, RefusesAFileThatIsNotThere) {
