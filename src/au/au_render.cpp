@@ -128,16 +128,7 @@ void processCut(auEffect* effect, float* const (&in)[kAuMaxChannels], float* con
     }
     while (position < frames) {
         const uint32_t next = nextCut(effect, position, frames, applied);
-        if (!bypassed) {
-            const float* x[kAuMaxChannels];
-            float* y[kAuMaxChannels];
-            for (uint32_t c = 0; c < effect->channels; ++c) {
-                x[c] = in[c] + position;
-                y[c] = out[c] + position;
-            }
-            tremoloProcessChannels(effect->core.engine, x, y, static_cast<int32_t>(effect->channels),
-                                   static_cast<int32_t>(next - position));
-        }
+        if (!bypassed) coreProcessStretch<kAuMaxChannels>(effect->core, in, out, effect->channels, position, next);
         position = next;
         passAt(effect, position, frames, 0, applied);
     }

@@ -224,14 +224,7 @@ int32_t pluginProcess(const clap_plugin* plugin, const clap_process* process) {
             uint32_t time = frames;
             index = nextChange(in, index, count, frames, time);
             if (time > position) {
-                const float* x[kClapMaxChannels];
-                float* y[kClapMaxChannels];
-                for (uint32_t c = 0; c < instance->channels; ++c) {
-                    x[c] = inputs[c] + position;
-                    y[c] = outputs[c] + position;
-                }
-                tremoloProcessChannels(instance->core.engine, x, y, static_cast<int32_t>(instance->channels),
-                                       static_cast<int32_t>(time - position));
+                coreProcessStretch<kClapMaxChannels>(instance->core, inputs, outputs, instance->channels, position, time);
                 position = time;
             }
             if (index >= count) break;

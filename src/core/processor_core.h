@@ -106,6 +106,22 @@ inline void coreApplyNormalized(processorCore& core, std::size_t k, double norma
     coreApplyPlain(core, k, adjustPlainValue(row, normalizedToPlain(row, normalized)), locked);
 }
 
+// Runs the engine over samples [begin, end) of each channel: one stretch of
+// a block that a format splits at the samples where changes take effect.
+// [audio thread, active]
+template <uint32_t MaxChannels>
+inline void coreProcessStretch(processorCore& core, const float* const* in, float* const* out, uint32_t channels,
+                               uint32_t begin, uint32_t end) {
+    const uint32_t n = channels < MaxChannels ? channels : MaxChannels;
+    const float* x[MaxChannels];
+    float* y[MaxChannels];
+    for (uint32_t c = 0; c < n; ++c) {
+        x[c] = in[c] + begin;
+        y[c] = out[c] + begin;
+    }
+    tremoloProcessChannels(core.engine, x, y, static_cast<int32_t>(n), static_cast<int32_t>(end - begin));
+}
+
 // The values a save writes, by data row; the next locked pass pushes what the
 // audio side holds that the copy missed.
 // [control thread, also while audio runs]
